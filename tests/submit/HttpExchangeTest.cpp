@@ -1,0 +1,550 @@
+#include "submit/HttpExchange.h"
+#include "submit/AnswerPage.h"
+
+#include "TestDirs.h"
+#include "TestHttpServer.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <thread>
+
+using namespace pelvaro::submit;
+using pelvaro::test::ScriptedAnswer;
+using pelvaro::test::TestHttpServer;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+std::string str(const QByteArray& bytes)
+{
+    return bytes.toStdString();
+}
+
+std::vector<std::string> strs(const QList<QByteArray>& list)
+{
+    std::vector<std::string> out;
+    for (const QByteArray& bytes : list)
+        out.push_back(bytes.toStdString());
+    return out;
+}
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error)) + QStringLiteral(" (Error #%1)").arg(error);
+}
+
+// A loopback port nobody listens on: bound once to learn it, then released.
+quint16 closedPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), length);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+int openFileDescriptors()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd"))
+                   .entryList(QDir::NoDotAndDotDot | QDir::System)
+                   .size());
+}
+
+const QByteArray Accept = "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n";
+const QByteArray UserAgent = "User-Agent: Mozilla/3.0 (compatible)\r\n";
+const QByteArray FormType = "Content-Type: application/x-www-form-urlencoded\r\n";
+
+ExchangeRequest getRequest(const QString& url)
+{
+    ExchangeRequest request;
+    request.url = url;
+    return request;
+}
+
+// Cancels `exchange` once the server holds `requests` requests, from another thread, and
+// tells when it did.
+class CancelAfterRequest
+{
+public:
+    CancelAfterRequest(HttpExchange& exchange, const TestHttpServer& server, int requests)
+        : m_thread([&exchange, &server, requests, this] {
+              server.waitForRequests(requests, 10s);
+              std::this_thread::sleep_for(50ms); // let the client settle into its wait
+              m_cancelledAt = Clock::now();
+              exchange.cancel();
+          })
+    {
+    }
+    ~CancelAfterRequest() { join(); }
+    Clock::time_point join()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_cancelledAt;
+    }
+
+private:
+    Clock::time_point m_cancelledAt;
+    std::thread m_thread;
+};
+
+} // namespace
+
+// --- the request bytes --------------------------------------------------------------------
+
+struct RequestCase
+{
+    const char* name;
+    const char16_t* url; // %1 is the server's port
+    bool post;
+    const char16_t* body;
+    const char16_t* referer;
+    QByteArray expected;
+};
+
+class RequestBytes : public ::testing::TestWithParam<RequestCase>
+{
+};
+
+TEST_P(RequestBytes, AreExactlyTheRequiredLinesInOrder)
+{
+    TestHttpServer server;
+    const RequestCase& c = GetParam();
+    ExchangeRequest request;
+    request.url = QString::fromUtf16(c.url).arg(server.port());
+    request.post = c.post;
+    request.body = QString::fromUtf16(c.body);
+    request.referer = QString::fromUtf16(c.referer);
+
+    HttpExchange().run(request);
+
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(str(server.requests().at(0)), str(c.expected));
+    EXPECT_EQ(str(HttpExchange::requestBytes(request)), str(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HttpExchange, RequestBytes,
+    ::testing::Values(
+        RequestCase{"GetWithRefererAndUmlautQuery",
+                    u"http://127.0.0.1:%1/cgi-bin/add.pl?firma=M\u00fcller&url=x", false, u"XXX",
+                    u"http://www.example.org/anmelden.html",
+                    "GET /cgi-bin/add.pl?firma=M\xfcller&url=x HTTP/1.0\r\n" + Accept +
+                        "Referer: http://www.example.org/anmelden.html\r\n" + UserAgent +
+                        "Host: 127.0.0.1\r\n\r\n"},
+        RequestCase{"GetRootWithoutRefererAnyCaseScheme", u"HTTP://127.0.0.1:%1", false, u"XXX",
+                    u"", "GET / HTTP/1.0\r\n" + Accept + UserAgent + "Host: 127.0.0.1\r\n\r\n"},
+        RequestCase{"GetQueryWithoutPath", u"http://127.0.0.1:%1?a=b", false, u"", u"",
+                    "GET /?a=b HTTP/1.0\r\n" + Accept + UserAgent + "Host: 127.0.0.1\r\n\r\n"},
+        RequestCase{"PostCountsWindows1252Bytes", u"http://127.0.0.1:%1/submit", true,
+                    u"name=Gr\u00fc\u00dfe&preis=5\u20ac", u"http://www.example.org/",
+                    "POST /submit HTTP/1.0\r\n" + Accept + "Referer: http://www.example.org/\r\n" +
+                        FormType + UserAgent +
+                        "Host: 127.0.0.1\r\nContent-Length: 19\r\n\r\nname=Gr\xfc\xdf"
+                        "e&preis=5\x80"},
+        RequestCase{"PostWithUserAndPassword", u"http://anna:geheim@127.0.0.1:%1/add", true, u"a=1",
+                    u"",
+                    "POST /add HTTP/1.0\r\n" + Accept + FormType + UserAgent +
+                        "Host: 127.0.0.1\r\nAuthorization: Basic YW5uYTpnZWhlaW0=\r\n"
+                        "Content-Length: 3\r\n\r\na=1"},
+        RequestCase{"UserWithoutPasswordSendsNoAuthorization", u"http://anna@127.0.0.1:%1/add",
+                    false, u"XXX", u"",
+                    "GET /add HTTP/1.0\r\n" + Accept + UserAgent + "Host: 127.0.0.1\r\n\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Through a proxy the request line carries the whole address, Host still names the target,
+// and only the proxy is looked up: the target's name could not be resolved at all.
+TEST(HttpExchange, ProxyGetsTheAbsoluteAddressAndTheTargetHost)
+{
+    TestHttpServer proxy;
+    proxy.script("/add", ScriptedAnswer::ok("eingetragen"));
+    const QString port = QString::number(proxy.port());
+    const QByteArray expected = "GET http://suchdienst.invalid:8080/add?u=M\xfcller HTTP/1.0\r\n" +
+                                Accept + UserAgent + "Host: suchdienst.invalid\r\n\r\n";
+    const std::pair<QString, QString> settings[] = {
+        {QStringLiteral("127.0.0.1:") + port, QStringLiteral("1")}, // the port in the host wins
+        {QStringLiteral("127.0.0.1"), port},
+        {QStringLiteral("localhost"), port},
+        {QStringLiteral(" http://127.0.0.1:") + port + QStringLiteral("/ "), QString()},
+    };
+    for (const auto& [host, proxyPort] : settings) {
+        SCOPED_TRACE(host.toStdString() + " / " + proxyPort.toStdString());
+        ExchangeRequest request =
+            getRequest(QStringLiteral("http://suchdienst.invalid:8080/add?u=M\u00fcller"));
+        request.proxyHost = host;
+        request.proxyPort = proxyPort;
+        const int before = int(proxy.requests().size());
+
+        const ExchangeResult result = HttpExchange().run(request);
+
+        EXPECT_TRUE(result.Erfolg) << result.Meldung.toStdString();
+        EXPECT_EQ(str(result.body), "eingetragen");
+        ASSERT_EQ(proxy.requests().size(), before + 1);
+        EXPECT_EQ(str(proxy.requests().last()), str(expected));
+        EXPECT_EQ(str(HttpExchange::requestBytes(request)), str(expected));
+    }
+}
+
+// --- judging the answer -------------------------------------------------------------------
+
+struct JudgementCase
+{
+    const char* name;
+    ScriptedAnswer answer;
+    bool erfolg;
+    int code;
+    QString meldung;
+    QByteArray body;
+};
+
+class Judgement : public ::testing::TestWithParam<JudgementCase>
+{
+};
+
+TEST_P(Judgement, FollowsTheStatusLineAndHeaderBlock)
+{
+    TestHttpServer server;
+    const JudgementCase& c = GetParam();
+    server.script("/a", c.answer);
+
+    const ExchangeResult result = HttpExchange().run(getRequest(server.url(QStringLiteral("/a"))));
+
+    EXPECT_EQ(result.Erfolg, c.erfolg);
+    EXPECT_EQ(result.StatusCode, c.code);
+    EXPECT_EQ(result.Meldung, c.meldung);
+    EXPECT_EQ(str(result.body), str(c.body));
+    EXPECT_FALSE(result.cancelled);
+}
+
+std::vector<JudgementCase> judgementCases()
+{
+    const QString noStatus = QStringLiteral("Ungültige Antwort des Servers: keine Statuszeile");
+    const QString badHeaders =
+        QStringLiteral("Ungültige Antwort des Servers: fehlerhafte Kopfzeilen");
+    using A = ScriptedAnswer;
+    return {
+        {"Ok", A::status("HTTP/1.1 200 OK", {"Content-Type: text/html"}, "<html>Danke</html>"),
+         true, 200, QStringLiteral("OK"), "<html>Danke</html>"},
+        {"AnnouncedLengthDoesNotEndTheBody",
+         A::status("HTTP/1.0 200 OK", {"Content-Length: 3"}, "abcdef"), true, 200,
+         QStringLiteral("OK"), "abcdef"},
+        {"StatusWithoutText", A::rawBytes("HTTP/1.1 201\r\n\r\nx"), true, 201, QString(), "x"},
+        {"LoneLineFeeds", A::rawBytes("HTTP/1.0 200 OK\nServer: alt\n\nbody"), true, 200,
+         QStringLiteral("OK"), "body"},
+        {"LocationIsNotFollowed",
+         A::status("HTTP/1.0 302 Found", {"location: http://example.org/neu"}, "moved"), true, 302,
+         QStringLiteral("Found"), ""},
+        {"NotFound", A::status("HTTP/1.0 404 Not Found", {}, "<html>weg</html>"), false, 404,
+         QStringLiteral("Not Found"), ""},
+        {"ServerError", A::status("HTTP/1.1 500 Internal Server Error", {}, "x"), false, 500,
+         QStringLiteral("Internal Server Error"), ""},
+        {"ServerTextIsWindows1252", A::rawBytes("HTTP/1.0 403 Zugriff f\xfcr G\xe4ste\r\n\r\n"),
+         false, 403, QStringLiteral("Zugriff für Gäste"), ""},
+        {"ErrorStatusCutShort", A::rawBytes("HTTP/1.0 404 Not Found"), false, 404,
+         QStringLiteral("Not Found"), ""},
+        {"Garbage", A::rawBytes("Hallo, hier spricht kein Webserver\r\n\r\n"), false, 404, noStatus,
+         ""},
+        {"BinaryGarbage", A::rawBytes(QByteArray("\x16\x03\x01\x00\xa5\x01\x00\x00", 8)), false,
+         404, noStatus, ""},
+        {"ShortStatusLine", A::rawBytes("HTTP/1.0 20\r\n\r\n"), false, 404, noStatus, ""},
+        {"LetterInCode", A::rawBytes("HTTP/1.1 2x0 OK\r\n\r\n"), false, 404, noStatus, ""},
+        {"OtherVersion", A::rawBytes("HTTP/2.0 200 OK\r\n\r\n"), false, 404, noStatus, ""},
+        {"HeaderWithoutColon", A::rawBytes("HTTP/1.0 200 OK\r\nkein Doppelpunkt\r\n\r\nx"), false,
+         404, badHeaders, ""},
+        {"HeaderBlockCut", A::rawBytes("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n"), false,
+         404, QStringLiteral("Ungültige Antwort des Servers: Kopfzeilen unvollständig"), ""},
+        {"EndlessHeaderBlock",
+         A::rawBytes("HTTP/1.0 200 OK\r\n" + QByteArray("X-Fuell: 1234567890\r\n").repeated(4000)),
+         false, 404, QStringLiteral("Ungültige Antwort des Servers: Kopfzeilen zu lang"), ""},
+        {"ClosedWithoutAnswer", A::rawBytes(""), false, 404,
+         QStringLiteral("Ungültige Antwort des Servers: Verbindung ohne Antwort geschlossen"), ""},
+        {"Reset", A::reset(), false, 404, systemError(ECONNRESET), ""},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(HttpExchange, Judgement, ::testing::ValuesIn(judgementCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HttpExchange, BodyStopsAtTheCap)
+{
+    TestHttpServer server;
+    server.script("/endlos", ScriptedAnswer::sendForever());
+
+    const ExchangeResult result =
+        HttpExchange().run(getRequest(server.url(QStringLiteral("/endlos"))));
+
+    EXPECT_TRUE(result.Erfolg);
+    EXPECT_EQ(result.StatusCode, 200);
+    EXPECT_EQ(result.body.size(), HttpExchange::BodyCap);
+    EXPECT_EQ(result.body.count('x'), HttpExchange::BodyCap);
+    EXPECT_TRUE(server.waitForNoConnections(5s)) << "the client kept the connection open";
+}
+
+// An error status or a new location ends the exchange without reading what follows, even
+// from a server that would never stop sending.
+TEST(HttpExchange, ErrorStatusAndLocationCloseBeforeTheBody)
+{
+    TestHttpServer server;
+    server.script("/fehler", ScriptedAnswer::sendForever("HTTP/1.0 503 Service Unavailable"));
+    server.script("/weiter", ScriptedAnswer::sendForever("HTTP/1.0 301 Moved", {"Location: /x"}));
+
+    const ExchangeResult failed =
+        HttpExchange().run(getRequest(server.url(QStringLiteral("/fehler"))));
+    const ExchangeResult moved =
+        HttpExchange().run(getRequest(server.url(QStringLiteral("/weiter"))));
+
+    EXPECT_FALSE(failed.Erfolg);
+    EXPECT_EQ(failed.StatusCode, 503);
+    EXPECT_TRUE(failed.body.isEmpty());
+    EXPECT_TRUE(moved.Erfolg);
+    EXPECT_EQ(moved.StatusCode, 301);
+    EXPECT_TRUE(moved.body.isEmpty());
+    EXPECT_TRUE(server.waitForNoConnections(5s));
+}
+
+// --- failures before an answer ------------------------------------------------------------
+
+struct AddressCase
+{
+    const char* name;
+    const char16_t* url;
+    const char16_t* proxyHost;
+    const char16_t* proxyPort;
+    const char16_t* meldung;
+};
+
+class AddressFailure : public ::testing::TestWithParam<AddressCase>
+{
+};
+
+TEST_P(AddressFailure, IsAFailureWithStatus404)
+{
+    const AddressCase& c = GetParam();
+    ExchangeRequest request = getRequest(QString::fromUtf16(c.url));
+    request.proxyHost = QString::fromUtf16(c.proxyHost);
+    request.proxyPort = QString::fromUtf16(c.proxyPort);
+
+    const auto started = Clock::now();
+    const ExchangeResult result = HttpExchange().run(request);
+
+    EXPECT_LT(Clock::now() - started, 2s);
+    EXPECT_FALSE(result.Erfolg);
+    EXPECT_FALSE(result.cancelled);
+    EXPECT_EQ(result.StatusCode, 404);
+    EXPECT_EQ(result.Meldung, QString::fromUtf16(c.meldung));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HttpExchange, AddressFailure,
+    ::testing::Values(AddressCase{"UnknownHost", u"http://suchdienst.invalid/add", u"", u"",
+                                  u"Can't resolve hostname to IP address"},
+                      AddressCase{"UnknownProxy", u"http://127.0.0.1/add", u"proxy.invalid:3128",
+                                  u"", u"Can't resolve hostname to IP address"},
+                      AddressCase{"OtherScheme", u"https://127.0.0.1/add", u"", u"",
+                                  u"Nicht unterstützte Adresse: https://127.0.0.1/add"},
+                      AddressCase{"PortOutOfRange", u"http://127.0.0.1:99999/", u"", u"",
+                                  u"Ungültige Zieladresse: http://127.0.0.1:99999/"},
+                      AddressCase{"NoHost", u"http:///add", u"", u"",
+                                  u"Ungültige Zieladresse: http:///add"},
+                      AddressCase{"ProxyPortNotANumber", u"http://127.0.0.1/", u"127.0.0.1",
+                                  u"acht", u"Ungültige Proxy-Einstellung: 127.0.0.1, Port acht"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HttpExchange, RefusedConnectionDirectOrThroughProxy)
+{
+    const QString port = QString::number(closedPort());
+    ExchangeRequest direct =
+        getRequest(QStringLiteral("http://127.0.0.1:") + port + QStringLiteral("/"));
+    ExchangeRequest proxied = getRequest(QStringLiteral("http://suchdienst.invalid/"));
+    proxied.proxyHost = QStringLiteral("127.0.0.1");
+    proxied.proxyPort = port;
+
+    for (const ExchangeRequest& request : {direct, proxied}) {
+        const ExchangeResult result = HttpExchange().run(request);
+        EXPECT_FALSE(result.Erfolg);
+        EXPECT_EQ(result.StatusCode, 404);
+        EXPECT_EQ(result.Meldung, QStringLiteral("Can't connect: ") + systemError(ECONNREFUSED));
+    }
+}
+
+// --- progress and cancel ------------------------------------------------------------------
+
+TEST(HttpExchange, ProgressFollowsThePhases)
+{
+    TestHttpServer server;
+    server.script("/ok", ScriptedAnswer::ok("Danke"));
+    server.script("/weg", ScriptedAnswer::status("HTTP/1.0 410 Gone", {}));
+    server.script("/neu", ScriptedAnswer::status("HTTP/1.0 302 Found", {"Location: /x"}));
+    const auto progressOf = [](const QString& url) {
+        std::vector<int> seen;
+        HttpExchange().run(getRequest(url), [&seen](int percent) {
+            if (seen.empty() || !(percent == 80 && seen.back() == 80))
+                seen.push_back(percent);
+        });
+        return seen;
+    };
+
+    EXPECT_EQ(progressOf(server.url(QStringLiteral("/ok"))),
+              (std::vector<int>{5, 20, 30, 40, 50, 60, 70, 80, 100}));
+    EXPECT_EQ(progressOf(server.url(QStringLiteral("/neu"))),
+              (std::vector<int>{5, 20, 30, 40, 50, 60, 100}));
+    EXPECT_EQ(progressOf(server.url(QStringLiteral("/weg"))),
+              (std::vector<int>{5, 20, 30, 40, 50, 100}));
+    EXPECT_EQ(progressOf(QStringLiteral("http://suchdienst.invalid/")), (std::vector<int>{5, 100}));
+}
+
+TEST(HttpExchange, CancelBeforeRunSendsNothing)
+{
+    TestHttpServer server;
+    HttpExchange exchange;
+    exchange.cancel();
+    bool progressed = false;
+
+    const ExchangeResult result =
+        exchange.run(getRequest(server.url(QStringLiteral("/"))), [&](int) { progressed = true; });
+
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_FALSE(result.Erfolg);
+    EXPECT_FALSE(progressed);
+    EXPECT_FALSE(server.waitForRequests(1, 200ms));
+}
+
+class CancelWhileWaiting : public ::testing::TestWithParam<QByteArray>
+{
+};
+
+// Whatever the server has sent so far, a cancel ends the exchange at once.
+TEST_P(CancelWhileWaiting, EndsTheExchangeAtOnce)
+{
+    TestHttpServer server;
+    server.script("/h", ScriptedAnswer::neverAnswer(GetParam()));
+    HttpExchange exchange;
+    CancelAfterRequest canceller(exchange, server, 1);
+
+    const ExchangeResult result = exchange.run(getRequest(server.url(QStringLiteral("/h"))));
+    const auto returnedAt = Clock::now();
+
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_FALSE(result.Erfolg);
+    EXPECT_LT(returnedAt - canceller.join(), 500ms);
+    EXPECT_TRUE(server.waitForNoConnections(5s)) << "the socket was left open";
+}
+
+INSTANTIATE_TEST_SUITE_P(HttpExchange, CancelWhileWaiting,
+                         ::testing::Values(QByteArray(),
+                                           QByteArray("HTTP/1.0 200 OK\r\nContent-Ty"),
+                                           QByteArray("HTTP/1.0 200 OK\r\n\r\nerster Teil")));
+
+TEST(HttpExchange, LeavesNoFileDescriptorsBehind)
+{
+    const int before = openFileDescriptors();
+    {
+        TestHttpServer server;
+        server.script("/ok", ScriptedAnswer::ok("Danke"));
+        server.script("/weg", ScriptedAnswer::status("HTTP/1.0 404 Not Found", {}));
+        server.script("/reset", ScriptedAnswer::reset());
+        server.script("/haengt", ScriptedAnswer::neverAnswer());
+        const QString refused = QStringLiteral("http://127.0.0.1:%1/").arg(closedPort());
+        for (int round = 0; round < 5; ++round) {
+            for (const QString& url :
+                 {server.url(QStringLiteral("/ok")), server.url(QStringLiteral("/weg")),
+                  server.url(QStringLiteral("/reset")), refused,
+                  QStringLiteral("http://suchdienst.invalid/"),
+                  QStringLiteral("http://localhost:1/")})
+                HttpExchange().run(getRequest(url));
+            HttpExchange hanging;
+            CancelAfterRequest canceller(hanging, server, int(server.requests().size()) + 1);
+            EXPECT_TRUE(hanging.run(getRequest(server.url(QStringLiteral("/haengt")))).cancelled);
+        }
+    }
+    EXPECT_EQ(openFileDescriptors(), before);
+}
+
+// --- the answer page ----------------------------------------------------------------------
+
+struct LinesCase
+{
+    QByteArray body;
+    std::vector<std::string> lines;
+};
+
+class AnswerPageLines : public ::testing::TestWithParam<LinesCase>
+{
+};
+
+TEST_P(AnswerPageLines, EndAtCarriageReturns)
+{
+    EXPECT_EQ(strs(AnswerPage::lines(GetParam().body)), GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(AnswerPage, AnswerPageLines,
+                         ::testing::Values(LinesCase{"", {}}, LinesCase{"a", {"a"}},
+                                           LinesCase{"a\r\nb\nc", {"a", "b\nc"}},
+                                           LinesCase{"a\rb\r", {"a", "b"}},
+                                           LinesCase{"a\r\r\nb\r\n", {"a", "", "b"}},
+                                           LinesCase{"\r\n\r\n", {"", ""}},
+                                           LinesCase{"x\n", {"x\n"}}));
+
+TEST(AnswerPage, WriteReplacesTheFileWithCrLfLines)
+{
+    const QString dir = pelvaro::test::TestDirs::programDir();
+    const QString file = AnswerPage::path(dir, QStringLiteral("Suchdienst Ä & Co."));
+    EXPECT_EQ(file, dir + QStringLiteral("/Suchdienst Ä & Co..html"));
+    {
+        QFile old(file);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(1000, '#'));
+    }
+
+    ASSERT_TRUE(AnswerPage::write(file, "a\r\nb\nc"));
+    QFile page(file);
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_EQ(str(page.readAll()), "a\r\nb\nc\r\n");
+    page.close();
+
+    ASSERT_TRUE(AnswerPage::write(file, ""));
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_EQ(QFile(file).size(), 0);
+
+    EXPECT_FALSE(AnswerPage::write(dir + QStringLiteral("/fehlt/x.html"), "a"));
+}
+
+TEST(AnswerPage, NamesThatAreNoFileNamesGetNoFile)
+{
+    const QString dir = pelvaro::test::TestDirs::programDir() + QStringLiteral("/HTML");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QString names[] = {
+        QStringLiteral("a/b"),  QStringLiteral("a\\b"),   QStringLiteral("a:b"),
+        QStringLiteral("a*b"),  QStringLiteral("a?b"),    QStringLiteral("a\"b"),
+        QStringLiteral("a<b"),  QStringLiteral("a>b"),    QStringLiteral("a|b"),
+        QStringLiteral("a\tb"), QStringLiteral("\u007f"), QStringLiteral("\u0085"),
+        QStringLiteral("."),    QStringLiteral(".."),     QString()};
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_FALSE(AnswerPage::fileNameAllowed(name));
+        EXPECT_TRUE(AnswerPage::path(dir, name).isEmpty());
+        EXPECT_FALSE(AnswerPage::write(AnswerPage::path(dir, name), "x"));
+        // A separator is the caller's to catch by the name; anything else the path shows.
+        if (!name.contains(QLatin1Char('/'))) {
+            EXPECT_FALSE(
+                AnswerPage::write(dir + QLatin1Char('/') + name + QStringLiteral(".html"), "x"));
+        }
+    }
+    EXPECT_TRUE(QDir(dir).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QDir(dir + QStringLiteral("/.."))
+                    .entryList({QStringLiteral("*.html")}, QDir::Files | QDir::Hidden)
+                    .isEmpty());
+}
