@@ -586,6 +586,10 @@ public:
             const int done = SSL_read_ex(m_ssl, buffer, size_t(size), &n);
             if (done == 1)
                 return qsizetype(n);
+            // A server that just closes the socket after its answer (no close_notify) ends
+            // the answer as it does over plain HTTP: the BIO reports the end, and
+            // SSL_OP_IGNORE_UNEXPECTED_EOF turns it into an orderly one. Whether the answer
+            // was whole is judged where it is read, as for plain HTTP.
             if (SSL_get_error(m_ssl, done) == SSL_ERROR_ZERO_RETURN)
                 return 0;
             waitForTls(done);
@@ -624,6 +628,7 @@ public:
     void startTls(SSL_CTX* context, const QByteArray& host, quint16 port, bool reuseSessions)
     {
         m_ssl = SSL_new(context);
+        m_peerClosed = false;
         BIO* bio = m_ssl ? BIO_new(socketMethod()) : nullptr;
         if (!bio)
             throw Ended{false, ClientFailureCode, tlsFailure(openSslReason())};
@@ -674,7 +679,8 @@ private:
             if (verified != X509_V_OK)
                 throw Ended{false, ClientFailureCode, certificateFailure(verified, m_tlsHost)};
         }
-        if (error == SSL_ERROR_SYSCALL && ERR_peek_last_error() == 0)
+        if (error == SSL_ERROR_ZERO_RETURN ||
+            (error == SSL_ERROR_SYSCALL && ERR_peek_last_error() == 0))
             throw Ended{false, ClientFailureCode,
                         tlsFailure(QStringLiteral("Verbindung vom Server geschlossen"))};
         throw Ended{false, ClientFailureCode, tlsFailure(openSslReason())};
@@ -716,6 +722,8 @@ private:
         const ssize_t n = ::recv(self->m_socket, data, size_t(size), 0);
         if (n > 0)
             self->heardFromPeer();
+        if (n == 0)
+            self->m_peerClosed = true;
         if (n >= 0)
             return int(n);
         if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
@@ -725,9 +733,15 @@ private:
         return -1;
     }
 
-    static long bioCtrl(BIO* /*bio*/, int command, long /*number*/, void* /*pointer*/)
+    // Without an answer to BIO_CTRL_EOF OpenSSL cannot tell the server's end of the socket
+    // from a failed read, and reports every close without close_notify as an error.
+    static long bioCtrl(BIO* bio, int command, long /*number*/, void* /*pointer*/)
     {
-        return command == BIO_CTRL_FLUSH ? 1 : 0;
+        if (command == BIO_CTRL_FLUSH)
+            return 1;
+        if (command == BIO_CTRL_EOF)
+            return static_cast<Connection*>(BIO_get_data(bio))->m_peerClosed ? 1 : 0;
+        return 0;
     }
 
     // Capped at a year, which keeps the deadline far inside the clock's range.
@@ -950,6 +964,7 @@ private:
     bool m_tlsUp = false;
     bool m_tlsBroken = false;
     int m_ioError = 0;
+    bool m_peerClosed = false; // the socket read its end (TLS only)
     QByteArray m_tlsHost;
     QByteArray m_sessionKey; // lives as long as the SSL that points at it
 };

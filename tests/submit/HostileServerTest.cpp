@@ -2,6 +2,10 @@
 
 #include "ProcessResources.h"
 #include "TestHttpServer.h"
+#include "TestTlsServer.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +24,7 @@ using pelvaro::test::Hostile;
 using pelvaro::test::hostileAnswer;
 using pelvaro::test::HostileBody;
 using pelvaro::test::TestHttpServer;
+using pelvaro::test::TestTlsServer;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
@@ -217,5 +222,77 @@ TEST(HostileServer, CancelFromAnotherThreadEndsAStalledExchangeAtOnce)
         EXPECT_TRUE(o.result.cancelled);
         EXPECT_FALSE(o.result.Erfolg);
         EXPECT_TRUE(o.result.Meldung.isEmpty());
+    }
+}
+
+namespace {
+
+struct TlsRow
+{
+    const char* name;
+    TestTlsServer::Behaviour behaviour;
+    QByteArray answer;
+    bool erfolg;
+    int status;
+    QString text;
+    QByteArray body = {};
+};
+
+const QByteArray withLength = "HTTP/1.1 200 OK\r\nContent-Length: 18\r\n\r\n" + body;
+
+// Many TLS servers close the socket after their answer without TLS's closing message. The
+// end of the connection then ends the answer as over plain HTTP; an end before the answer
+// still fails with its reason.
+const TlsRow tlsRows[] = {
+    {"TLS mit close_notify", TestTlsServer::Behaviour::Answer, withLength, true, 200,
+     QStringLiteral("OK"), body},
+    {"TLS ohne close_notify, mit Länge", TestTlsServer::Behaviour::AnswerWithoutClose, withLength,
+     true, 200, QStringLiteral("OK"), body},
+    {"TLS ohne close_notify, ohne Länge", TestTlsServer::Behaviour::AnswerWithoutClose,
+     "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n" + body, true, 200, QStringLiteral("OK"),
+     body},
+    {"TLS ohne close_notify, 403", TestTlsServer::Behaviour::AnswerWithoutClose,
+     "HTTP/1.1 403 Verboten\r\nContent-Length: 4\r\n\r\nnein", false, 403,
+     QStringLiteral("Verboten")},
+    {"TLS Ende in der Statuszeile", TestTlsServer::Behaviour::AnswerWithoutClose, "HTTP/1.1 2",
+     false, 404, noStatusLine},
+    {"TLS Ende ohne Antwort", TestTlsServer::Behaviour::AnswerWithoutClose, QByteArray(), false,
+     404, QStringLiteral("Ungültige Antwort des Servers: Verbindung ohne Antwort geschlossen")},
+    {"TLS Ende im Handshake", TestTlsServer::Behaviour::CloseInHandshake, QByteArray(), false, 404,
+     QStringLiteral("TLS-Verbindung fehlgeschlagen: Verbindung vom Server geschlossen")},
+};
+
+} // namespace
+
+TEST(HostileServer, TlsAnswerEndsWithTheConnectionAsOverHttp)
+{
+    const QTemporaryDir dir;
+    const QString caFile = dir.filePath(QStringLiteral("test-ca.pem"));
+    QFile ca(caFile);
+    ASSERT_TRUE(ca.open(QIODevice::WriteOnly));
+    ca.write(TestTlsServer::caPem());
+    ca.close();
+
+    for (const TlsRow& row : tlsRows) {
+        SCOPED_TRACE(row.name);
+        const Resources before;
+        {
+            TestTlsServer server(TestTlsServer::Certificate::Good, row.behaviour);
+            server.setAnswer(row.answer);
+            ExchangeRequest request;
+            request.url = server.url(QStringLiteral("/h"));
+            request.caFile = caFile;
+            request.idleTimeLimit = 5;
+
+            const ExchangeResult r = HttpExchange().run(request);
+
+            EXPECT_EQ(r.Erfolg, row.erfolg);
+            EXPECT_EQ(r.StatusCode, row.status);
+            EXPECT_EQ(r.Meldung, row.text);
+            EXPECT_EQ(r.body, row.body);
+            EXPECT_TRUE(server.waitForNoConnections(10s));
+        }
+        const Resources after;
+        EXPECT_EQ(after.descriptors, before.descriptors) << "descriptors left behind";
     }
 }

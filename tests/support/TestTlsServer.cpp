@@ -293,6 +293,12 @@ struct TestTlsServer::Impl
             });
             return;
         }
+        if (behaviour == Behaviour::CloseInHandshake) {
+            // The FIN goes out while the client's bytes are read on, so it sees an orderly
+            // end rather than the reset a close with unread bytes would send.
+            holdUntilClosed(fd, listener.stopFd(), [fd] { ::shutdown(fd, SHUT_WR); });
+            return;
+        }
         SSL* ssl = SSL_new(context);
         SSL_set_fd(ssl, fd);
         if (SSL_accept(ssl) == 1) {
@@ -316,7 +322,8 @@ struct TestTlsServer::Impl
             }
             if (requestComplete(request)) {
                 SSL_write(ssl, reply.constData(), int(reply.size()));
-                SSL_shutdown(ssl);
+                if (behaviour == Behaviour::Answer)
+                    SSL_shutdown(ssl);
             }
         }
         SSL_free(ssl);

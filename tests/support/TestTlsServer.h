@@ -28,7 +28,9 @@ public:
     enum class Behaviour
     {
         Answer,
-        StallHandshake, // accepts the connection and never says a word
+        StallHandshake,     // accepts the connection and never says a word
+        CloseInHandshake,   // ends the connection (FIN) on the client's first handshake bytes
+        AnswerWithoutClose, // answers, then closes the socket without TLS's closing message
     };
 
     explicit TestTlsServer(Certificate certificate = Certificate::Good,
