@@ -16,6 +16,7 @@ packages=(
   libreoffice-writer-nogui
   appstream desktop-file-utils shared-mime-info dpkg-dev file libcap2-bin librsvg2-bin man-db
   cups-daemon cups-client
+  nginx apache2 lighttpd
 )
 
 missing=()
@@ -36,5 +37,20 @@ fi
 
 echo "Installiere fehlende Pakete: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+# The web servers are for the interop tests, which start their own unprivileged copies; their
+# packages must not start system services on port 80 while they are installed. Debian's
+# policy-rc.d says so for this install only, unless the machine has one of its own.
+policy=/usr/sbin/policy-rc.d
+own_policy=0
+if [ ! -e "$policy" ]; then
+  printf '#!/bin/sh\nexit 101\n' | "${sudo_cmd[@]}" tee "$policy" >/dev/null
+  "${sudo_cmd[@]}" chmod 755 "$policy"
+  own_policy=1
+  trap '"${sudo_cmd[@]}" rm -f "$policy"' EXIT
+fi
 "${sudo_cmd[@]}" apt-get update -qq
 "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ "$own_policy" -eq 1 ]; then
+  "${sudo_cmd[@]}" rm -f "$policy"
+  trap - EXIT
+fi

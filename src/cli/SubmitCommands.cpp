@@ -133,7 +133,7 @@ int SubmitCommands::prepare(catalogue::TDataModule1& module, const QStringList& 
         const QStringList fields{QStringLiteral("SEND"),
                                  QString::number(e.Nr),
                                  e.Name,
-                                 e.URL,
+                                 submit::HttpExchange::wireAddress(e.URL),
                                  e.PostDaten,
                                  e.AntwortDatei,
                                  e.Ref ? QStringLiteral("1") : QStringLiteral("0"),

@@ -81,13 +81,41 @@ QString totalTimeout(int seconds)
         .arg(seconds);
 }
 
-// A line break inside an address would end the request line (or the Referer line) early
-// and let the rest of the value pose as header lines; escaped, it stays part of the value.
+// A line break inside a header value (the Referer, the content type) would end its line
+// early and let the rest pose as header lines; escaped, it stays part of the value.
 QByteArray escapeLineBreaks(QByteArray address)
 {
     if (address.contains('\r') || address.contains('\n'))
         address.replace('\r', "%0D").replace('\n', "%0A");
     return address;
+}
+
+// The addresses are built by putting the site's words into the services' form addresses, so
+// they hold blanks, umlauts (as Windows-1252 bytes) and other bytes no request target may
+// hold; sent raw, a blank ends the target and current servers refuse the request. On the
+// wire they go percent-encoded. Whatever a query may hold, "%" with it, stays as it is, so
+// what the catalogue or the site had encoded already is not encoded twice.
+QByteArray encodeRequestTarget(const QByteArray& target)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    const auto mustEncode = [](unsigned char c) {
+        return c <= ' ' || c >= 0x7f || std::strchr("\"<>\\^`{|}", c) != nullptr;
+    };
+    if (std::none_of(target.begin(), target.end(), [&](char c) { return mustEncode(c); }))
+        return target;
+    QByteArray out;
+    out.reserve(target.size() + 16);
+    for (const char c : target) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (mustEncode(byte)) {
+            out += '%';
+            out += hex[byte >> 4];
+            out += hex[byte & 0x0f];
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 bool hasControlOrBlank(const QByteArray& text)
@@ -174,7 +202,7 @@ struct Target
 {
     QByteArray wire; // the whole address as sent through a proxy
     HostPort hostPort;
-    QByteArray pathAndQuery;
+    QByteArray pathAndQuery;               // as sent to the server itself
     std::optional<QByteArray> credentials; // "user:password"
     bool tls = false;
 
@@ -216,9 +244,11 @@ ParsedTarget parseTarget(const QString& url)
         out.problem = QStringLiteral("Ungültige Zieladresse: ") + url;
         return out;
     }
-    t.pathAndQuery = t.wire.mid(end);
-    if (!t.pathAndQuery.startsWith('/'))
-        t.pathAndQuery.prepend('/');
+    const QByteArray rest = encodeRequestTarget(t.wire.mid(end));
+    t.pathAndQuery = rest.startsWith('/') ? rest : '/' + rest;
+    // The user part of an address sent through a proxy is encoded as well: a line break
+    // in it must not end the request line.
+    t.wire = t.wire.left(start) + encodeRequestTarget(t.wire.mid(start, end - start)) + rest;
     out.target = t;
     return out;
 }
@@ -269,7 +299,7 @@ QByteArray buildRequest(const ExchangeRequest& request, const Target& target, bo
     const QByteArray crlf = "\r\n";
     QByteArray out;
     out += request.post ? "POST " : "GET ";
-    out += escapeLineBreaks(viaProxy ? target.wire : target.pathAndQuery);
+    out += viaProxy ? target.wire : target.pathAndQuery;
     out += " HTTP/1.0" + crlf;
     out += "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*" + crlf;
     if (!request.referer.isEmpty())
@@ -1352,6 +1382,12 @@ QByteArray HttpExchange::requestBytes(const ExchangeRequest& request)
         return {};
     const bool viaProxy = parseProxy(request.proxyHost, request.proxyPort).proxy.has_value();
     return buildRequest(request, *parsed.target, viaProxy);
+}
+
+QString HttpExchange::wireAddress(const QString& url)
+{
+    const ParsedTarget parsed = parseTarget(url);
+    return parsed.target ? QString::fromLatin1(parsed.target->wire) : url;
 }
 
 ExchangeResult HttpExchange::run(const ExchangeRequest& request, const Progress& progress)

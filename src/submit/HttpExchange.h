@@ -117,6 +117,9 @@ public:
     // The exact request bytes for a request (for tests and the preview of a run); for https
     // the bytes inside TLS, which through a proxy follow the tunnel's CONNECT.
     static QByteArray requestBytes(const ExchangeRequest& request);
+    // The address as it goes out: Windows-1252 bytes, and what may not stand in a request
+    // target percent-encoded. An address that cannot be sent comes back as it is.
+    static QString wireAddress(const QString& url);
     // Empty when the CA file can be used (or none is named), else the reason in German; for
     // a run to check once before its first exchange.
     static QString checkCaFile(const QString& path);

@@ -39,7 +39,12 @@ QString TWebFileInfo::cancelledText()
 
 void TWebFileInfo::setHomeURL(const QString& url)
 {
-    if (url.size() > 6 && url.left(7).compare(QLatin1String("http://"), Qt::CaseInsensitive) == 0) {
+    // https as well: an update server that only serves https must not be passed over for
+    // the built-in address, now that every exchange speaks it.
+    if ((url.size() > 6 &&
+         url.left(7).compare(QLatin1String("http://"), Qt::CaseInsensitive) == 0) ||
+        (url.size() > 7 &&
+         url.left(8).compare(QLatin1String("https://"), Qt::CaseInsensitive) == 0)) {
         m_HomeURL = url;
         m_Active = false;
     }
@@ -52,6 +57,7 @@ std::unique_ptr<TransferJob> TWebFileInfo::makeJob(const QString& url, const QSt
     request.proxyHost = m_ProxyHost;
     request.proxyPort = m_ProxyHost.isEmpty() ? QStringLiteral("80") : m_ProxyPort;
     request.idleTimeLimit = m_idleTimeLimit;
+    request.caFile = m_caFile;
     // A download shows its progress and the user's cancel ends it; a total limit would only
     // break large files on slow lines. The page fetch runs unwatched and keeps it.
     if (file)

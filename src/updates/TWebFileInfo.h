@@ -74,6 +74,8 @@ public:
     TWfiTags& InfoTags() { return m_InfoTags; }
     // Seconds a transfer may go without a byte; 0: no limit (the cancel button still ends it).
     void setIdleTimeLimit(int seconds) { m_idleTimeLimit = seconds; }
+    // Certificates trusted besides the system's for https servers (IDZusatzZertifikate).
+    void setCaFile(const QString& path) { m_caFile = path; }
     void setInstaller(Installer installer) { m_installer = std::move(installer); }
     // Where the save dialog starts.
     void setDownloadDirectory(const QString& folder) { m_downloadDirectory = folder; }
@@ -171,6 +173,7 @@ private:
     QString m_ProxyPort = QStringLiteral("80");
     TWfiTags m_InfoTags;
     int m_idleTimeLimit = 120;
+    QString m_caFile;
     Installer m_installer;
     QString m_downloadDirectory;
     QString m_defaultFileName = QStringLiteral("update");

@@ -60,6 +60,7 @@ bool UpdateSequence::prepare(const QString& currentVersion, const QString& infoP
     if (!s.proxyPort.isEmpty())
         m_info.setProxyPort(s.proxyPort);
     m_info.setIdleTimeLimit(s.idleTimeLimit);
+    m_info.setCaFile(s.caFile);
     m_info.setDownloadDirectory(downloadDirectory());
     m_info.setCurrentVersion(currentVersion);
     m_info.setHomeURL(serverBase(m_serverSet ? m_server : s.updateServer) + infoPath);

@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{"GetWithRefererAndUmlautQuery",
                     u"http://127.0.0.1:%1/cgi-bin/add.pl?firma=M\u00fcller&url=x", false, u"XXX",
                     u"http://www.example.org/anmelden.html",
-                    "GET /cgi-bin/add.pl?firma=M\xfcller&url=x HTTP/1.0\r\n" + Accept +
+                    "GET /cgi-bin/add.pl?firma=M%FCller&url=x HTTP/1.0\r\n" + Accept +
                         "Referer: http://www.example.org/anmelden.html\r\n" + UserAgent +
                         "Host: 127.0.0.1\r\n\r\n"},
         RequestCase{"GetRootWithoutRefererAnyCaseScheme", u"HTTP://127.0.0.1:%1", false, u"XXX",
@@ -203,9 +203,18 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{"LineBreaksInQueryAndRefererAreEscaped",
                     u"http://127.0.0.1:%1/add?text=Zeile 1\r\nZeile 2\nHost: b\r&x=1", false,
                     u"XXX", u"http://www.example.org/\r\nCookie: a",
-                    "GET /add?text=Zeile 1%0D%0AZeile 2%0AHost: b%0D&x=1 HTTP/1.0\r\n" + Accept +
-                        "Referer: http://www.example.org/%0D%0ACookie: a\r\n" + UserAgent +
+                    "GET /add?text=Zeile%201%0D%0AZeile%202%0AHost:%20b%0D&x=1 HTTP/1.0\r\n" +
+                        Accept + "Referer: http://www.example.org/%0D%0ACookie: a\r\n" + UserAgent +
                         "Host: 127.0.0.1\r\n\r\n"},
+        // What no request target may hold goes encoded; what a query may hold, and what is
+        // encoded already, goes as it is.
+        RequestCase{"TargetIsPercentEncodedOnTheWire",
+                    u"http://127.0.0.1:%1/such dienst/add?t=Mein Titel&k=\"a\"<b>\\^`{|}"
+                    u"&q=50%25+x/y?z:w&e=\u20ac\u00e4\t\x7f",
+                    false, u"", u"",
+                    "GET /such%20dienst/add?t=Mein%20Titel&k=%22a%22%3Cb%3E%5C%5E%60%7B%7C%7D"
+                    "&q=50%25+x/y?z:w&e=%80%E4%09%7F HTTP/1.0\r\n" +
+                        Accept + UserAgent + "Host: 127.0.0.1\r\n\r\n"},
         RequestCase{"PostBodyKeepsItsLineBreaks", u"http://127.0.0.1:%1/add", true,
                     u"text=a\r\nb\nc", u"",
                     "POST /add HTTP/1.0\r\n" + Accept + FormType + UserAgent +
@@ -219,7 +228,7 @@ TEST(HttpExchange, ProxyGetsTheAbsoluteAddressAndTheTargetHost)
     TestHttpServer proxy;
     proxy.script("/add", ScriptedAnswer::ok("eingetragen"));
     const QString port = QString::number(proxy.port());
-    const QByteArray expected = "GET http://suchdienst.invalid:8080/add?u=M\xfcller HTTP/1.0\r\n" +
+    const QByteArray expected = "GET http://suchdienst.invalid:8080/add?u=M%FCller HTTP/1.0\r\n" +
                                 Accept + UserAgent + "Host: suchdienst.invalid\r\n\r\n";
     const std::pair<QString, QString> settings[] = {
         {QStringLiteral("127.0.0.1:") + port, QStringLiteral("1")}, // the port in the host wins
@@ -259,7 +268,7 @@ TEST(HttpExchange, LineBreaksStayInsideTheProxyRequestLine)
     EXPECT_EQ(str(result.body), "eingetragen");
     ASSERT_EQ(proxy.requests().size(), 1);
     EXPECT_EQ(str(proxy.requests().first()),
-              str("GET http://suchdienst.invalid/add?k=eins%0D%0AX-Neu: zwei%0A HTTP/1.0\r\n" +
+              str("GET http://suchdienst.invalid/add?k=eins%0D%0AX-Neu:%20zwei%0A HTTP/1.0\r\n" +
                   Accept + UserAgent + "Host: suchdienst.invalid\r\n\r\n"));
 }
 

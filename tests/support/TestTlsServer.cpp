@@ -368,15 +368,38 @@ void TestTlsServer::setAnswer(const QByteArray& answer)
     m_impl->answer = answer;
 }
 
-QByteArray TestTlsServer::caPem()
+namespace {
+
+template <typename Write> QByteArray pemOf(Write write)
 {
     BIO* bio = BIO_new(BIO_s_mem());
-    PEM_write_bio_X509(bio, Authority::instance().cert.get());
+    write(bio);
     char* data = nullptr;
     const long size = BIO_get_mem_data(bio, &data);
     const QByteArray pem(data, size);
     BIO_free(bio);
     return pem;
+}
+
+} // namespace
+
+QByteArray TestTlsServer::caPem()
+{
+    return pemOf([](BIO* bio) { PEM_write_bio_X509(bio, Authority::instance().cert.get()); });
+}
+
+QByteArray TestTlsServer::goodChainPem()
+{
+    const Cert leaf = leafCertificate(Certificate::Good);
+    return pemOf([&](BIO* bio) { PEM_write_bio_X509(bio, leaf.get()); }) + caPem();
+}
+
+QByteArray TestTlsServer::leafKeyPem()
+{
+    return pemOf([](BIO* bio) {
+        PEM_write_bio_PrivateKey(bio, Authority::instance().leafKey.get(), nullptr, nullptr, 0,
+                                 nullptr, nullptr);
+    });
 }
 
 int TestTlsServer::connections() const

@@ -47,6 +47,10 @@ public:
 
     // The test authority's certificate, PEM.
     static QByteArray caPem();
+    // A good certificate (followed by the authority's, as a server sends its chain) and its
+    // private key, PEM: for servers that are not this class (nginx, Apache) to use.
+    static QByteArray goodChainPem();
+    static QByteArray leafKeyPem();
     // The name besides 127.0.0.1 the good certificates are for.
     static constexpr const char* TlsTestHost = "suchdienst.test";
 

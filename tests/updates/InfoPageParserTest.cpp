@@ -150,19 +150,21 @@ TEST(NewerVersion, SimpleStringsSortAsText)
     EXPECT_FALSE(newer("2.9", "2.10")); // as text, "2.1" sorts before "2.9"
 }
 
-TEST(WebFileInfo, HomeUrlTakesOnlyHttpAddressesAndForgetsTheLastFetch)
+TEST(WebFileInfo, HomeUrlTakesOnlyHttpAndHttpsAddressesAndForgetsTheLastFetch)
 {
     pelvaro::test::ScriptedUiServices ui;
     LoopTransferDisplay display;
     TWebFileInfo info(ui, display);
     info.setHomeURL(QStringLiteral("http://a/x.html"));
     EXPECT_EQ(info.HomeURL(), QStringLiteral("http://a/x.html"));
-    for (const char* ignored : {"", "http:/", "https://a/x.html", "ftp://a/x", "www.a.de"}) {
+    for (const char* ignored : {"", "http:/", "https:/", "ftp://a/x", "www.a.de"}) {
         info.setHomeURL(QString::fromUtf8(ignored));
         EXPECT_EQ(info.HomeURL(), QStringLiteral("http://a/x.html")) << ignored;
     }
     info.setHomeURL(QStringLiteral("HTTP://"));
     EXPECT_EQ(info.HomeURL(), QStringLiteral("HTTP://"));
+    info.setHomeURL(QStringLiteral("Https://a/x.html"));
+    EXPECT_EQ(info.HomeURL(), QStringLiteral("Https://a/x.html"));
 
     info.setOptions(wfioRunUpdate);
     EXPECT_EQ(info.Options(), wfioRunUpdate | wfioDisplayUI);

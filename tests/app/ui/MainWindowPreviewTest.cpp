@@ -205,8 +205,9 @@ TEST_F(MainWindowPreviewTest, ShowsEachRequestAndChangesNothing)
                                server.url(QStringLiteral("/beta"))}));
         auto* request = form.findChild<QPlainTextEdit*>(QStringLiteral("RequestText"));
         EXPECT_TRUE(request->isReadOnly());
-        EXPECT_TRUE(request->toPlainText().startsWith(QStringLiteral("GET /alpha?titel=") + title +
-                                                      QStringLiteral(" HTTP/1.0\n")))
+        // The list names the address; the request shows its bytes as they go out.
+        EXPECT_TRUE(request->toPlainText().startsWith(
+            QStringLiteral("GET /alpha?titel=Wert%20%E4%F6%FC%20&%20Co HTTP/1.0\n")))
             << request->toPlainText().toStdString();
         services->setCurrentItem(services->topLevelItem(1));
         const QString post = request->toPlainText();
