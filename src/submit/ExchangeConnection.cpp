@@ -123,7 +123,7 @@ public:
     static int store(SSL* ssl, SSL_SESSION* session)
     {
         const auto* key = static_cast<const QByteArray*>(SSL_get_ex_data(ssl, keyIndex()));
-        SSL_SESSION* copy = key ? SSL_SESSION_dup(session) : nullptr;
+        ssl::SslSession copy(key ? SSL_SESSION_dup(session) : nullptr);
         if (!copy)
             return 0;
         SessionCache& cache = instance();
@@ -131,10 +131,7 @@ public:
         // Hundreds of services, each visited once per run: the cache only needs a bound.
         if (cache.m_sessions.size() >= MaxSessions)
             cache.clearLocked();
-        SSL_SESSION*& slot = cache.m_sessions[{SSL_get_SSL_CTX(ssl), *key}];
-        if (slot)
-            SSL_SESSION_free(slot);
-        slot = copy;
+        cache.m_sessions[{SSL_get_SSL_CTX(ssl), *key}] = std::move(copy);
         return 0;
     }
 
@@ -142,25 +139,19 @@ public:
     {
         std::lock_guard lock(m_lock);
         const auto found = m_sessions.find({SSL_get_SSL_CTX(ssl), key});
-        SSL_SESSION* copy = found != m_sessions.end() ? SSL_SESSION_dup(found->second) : nullptr;
-        if (!copy)
-            return;
-        SSL_set_session(ssl, copy);
-        SSL_SESSION_free(copy); // the connection holds its own reference
+        const ssl::SslSession copy(found != m_sessions.end() ? SSL_SESSION_dup(found->second.get())
+                                                             : nullptr);
+        if (copy)
+            SSL_set_session(ssl, copy.get()); // the connection takes its own reference
     }
 
 private:
     static constexpr size_t MaxSessions = 4096;
 
-    void clearLocked()
-    {
-        for (auto& entry : m_sessions)
-            SSL_SESSION_free(entry.second);
-        m_sessions.clear();
-    }
+    void clearLocked() { m_sessions.clear(); }
 
     std::mutex m_lock;
-    std::map<std::pair<const SSL_CTX*, QByteArray>, SSL_SESSION*> m_sessions;
+    std::map<std::pair<const SSL_CTX*, QByteArray>, ssl::SslSession> m_sessions;
 };
 
 QString caFileProblem(const QString& path, const QString& reason)
@@ -191,7 +182,8 @@ TlsContext tlsContext(const QString& caFile)
         }
         ::close(fd);
     }
-    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+    ssl::SslContext owned(SSL_CTX_new(TLS_client_method()));
+    SSL_CTX* const context = owned.get();
     if (!context) {
         out.problem = tlsFailure(openSslReason());
         return out;
@@ -204,13 +196,12 @@ TlsContext tlsContext(const QString& caFile)
     if (!caFile.isEmpty() && SSL_CTX_load_verify_locations(
                                  context, QFile::encodeName(caFile).constData(), nullptr) != 1) {
         out.problem = caFileProblem(caFile, QStringLiteral("keine lesbaren Zertifikate (PEM)"));
-        SSL_CTX_free(context);
         return out;
     }
     SSL_CTX_set_session_cache_mode(context,
                                    SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
     SSL_CTX_sess_set_new_cb(context, &SessionCache::store);
-    contexts->emplace(caFile, context);
+    contexts->emplace(caFile, owned.release());
     out.context = context;
     return out;
 }
@@ -265,7 +256,7 @@ void Connection::sendAll(const QByteArray& bytes)
         ERR_clear_error();
         size_t n = 0;
         const int done =
-            SSL_write_ex(m_ssl, bytes.constData() + sent, size_t(bytes.size() - sent), &n);
+            SSL_write_ex(m_ssl.get(), bytes.constData() + sent, size_t(bytes.size() - sent), &n);
         if (done == 1)
             sent += qsizetype(n);
         else
@@ -301,21 +292,21 @@ qsizetype Connection::receiveRaw(char* buffer, qsizetype size)
 {
     if (m_justSent) {
         m_justSent = false;
-        if (!(m_ssl && SSL_has_pending(m_ssl)))
+        if (!(m_ssl && SSL_has_pending(m_ssl.get())))
             waitFor(m_socket, POLLIN);
     }
     while (m_ssl) {
         throwIfCancelled();
         ERR_clear_error();
         size_t n = 0;
-        const int done = SSL_read_ex(m_ssl, buffer, size_t(size), &n);
+        const int done = SSL_read_ex(m_ssl.get(), buffer, size_t(size), &n);
         if (done == 1)
             return qsizetype(n);
         // A server that just closes the socket after its answer (no close_notify) ends
         // the answer as it does over plain HTTP: the BIO reports the end, and
         // SSL_OP_IGNORE_UNEXPECTED_EOF turns it into an orderly one. Whether the answer
         // was whole is judged where it is read, as for plain HTTP.
-        if (SSL_get_error(m_ssl, done) == SSL_ERROR_ZERO_RETURN)
+        if (SSL_get_error(m_ssl.get(), done) == SSL_ERROR_ZERO_RETURN)
             return 0;
         waitForTls(done);
     }
@@ -339,9 +330,8 @@ void Connection::closeSocket(bool orderly)
 {
     if (m_ssl) {
         if (orderly && m_tlsUp && !m_tlsBroken)
-            SSL_shutdown(m_ssl);
-        SSL_free(m_ssl);
-        m_ssl = nullptr;
+            SSL_shutdown(m_ssl.get());
+        m_ssl.reset();
     }
     if (m_socket >= 0)
         ::close(m_socket);
@@ -353,30 +343,30 @@ void Connection::closeSocket(bool orderly)
 void Connection::startTls(SSL_CTX* context, const QByteArray& host, quint16 port,
                           bool reuseSessions)
 {
-    m_ssl = SSL_new(context);
+    m_ssl.reset(SSL_new(context));
     m_peerClosed = false;
     BIO* bio = m_ssl ? BIO_new(socketMethod()) : nullptr;
     if (!bio)
         throw Ended{false, ClientFailureCode, tlsFailure(openSslReason())};
     BIO_set_data(bio, this);
     BIO_set_init(bio, 1);
-    SSL_set_bio(m_ssl, bio, bio);
+    SSL_set_bio(m_ssl.get(), bio, bio);
     m_tlsHost = host;
     if (isIpLiteral(host)) {
-        X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(m_ssl), host.constData());
+        X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(m_ssl.get()), host.constData());
     } else {
-        SSL_set_tlsext_host_name(m_ssl, host.constData());
-        SSL_set1_host(m_ssl, host.constData());
+        SSL_set_tlsext_host_name(m_ssl.get(), host.constData());
+        SSL_set1_host(m_ssl.get(), host.constData());
     }
     if (reuseSessions) {
         m_sessionKey = host.toLower() + ':' + QByteArray::number(port);
-        SSL_set_ex_data(m_ssl, SessionCache::keyIndex(), &m_sessionKey);
-        SessionCache::instance().offer(m_ssl, m_sessionKey);
+        SSL_set_ex_data(m_ssl.get(), SessionCache::keyIndex(), &m_sessionKey);
+        SessionCache::instance().offer(m_ssl.get(), m_sessionKey);
     }
     for (;;) {
         throwIfCancelled();
         ERR_clear_error();
-        const int done = SSL_connect(m_ssl);
+        const int done = SSL_connect(m_ssl.get());
         if (done == 1)
             break;
         waitForTls(done);
@@ -387,7 +377,7 @@ void Connection::startTls(SSL_CTX* context, const QByteArray& host, quint16 port
 // Waits for what an unfinished TLS call needs, or throws the reason it failed.
 void Connection::waitForTls(int returned)
 {
-    const int error = SSL_get_error(m_ssl, returned);
+    const int error = SSL_get_error(m_ssl.get(), returned);
     if (error == SSL_ERROR_WANT_READ) {
         waitFor(m_socket, POLLIN);
         return;
@@ -400,7 +390,7 @@ void Connection::waitForTls(int returned)
     if (error == SSL_ERROR_SYSCALL && m_ioError != 0)
         throw socketError(m_ioError);
     if (!m_tlsUp) {
-        const long verified = SSL_get_verify_result(m_ssl);
+        const long verified = SSL_get_verify_result(m_ssl.get());
         if (verified != X509_V_OK)
             throw Ended{false, ClientFailureCode, certificateFailure(verified, m_tlsHost)};
     }

@@ -5,6 +5,7 @@
 // exchange.
 
 #include "submit/HttpExchange.h"
+#include "submit/OpenSslHandles.h"
 
 #include <QByteArray>
 #include <QString>
@@ -146,7 +147,7 @@ private:
     bool m_justSent = false;
     ares_channel m_channel = nullptr;
     Lookup m_lookup;
-    SSL* m_ssl = nullptr;
+    ssl::Ssl m_ssl;
     bool m_tlsUp = false;
     bool m_tlsBroken = false;
     int m_ioError = 0;

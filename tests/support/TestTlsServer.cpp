@@ -1,5 +1,7 @@
 #include "TestTlsServer.h"
 
+#include "submit/OpenSslHandles.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <openssl/bio.h>
@@ -31,16 +33,8 @@ namespace {
 
 // --- certificates --------------------------------------------------------------------------
 
-struct KeyFree
-{
-    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-struct CertFree
-{
-    void operator()(X509* cert) const { X509_free(cert); }
-};
-using Key = std::unique_ptr<EVP_PKEY, KeyFree>;
-using Cert = std::unique_ptr<X509, CertFree>;
+using Key = ssl::Key;
+using Cert = ssl::Certificate;
 
 void addExtension(X509* cert, X509* issuer, int nid, const char* value)
 {
@@ -271,7 +265,7 @@ bool requestComplete(const QByteArray& bytes)
 
 struct TestTlsServer::Impl
 {
-    SSL_CTX* context = nullptr;
+    ssl::SslContext context;
     Behaviour behaviour = Behaviour::Answer;
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
@@ -299,7 +293,8 @@ struct TestTlsServer::Impl
             holdUntilClosed(fd, listener.stopFd(), [fd] { ::shutdown(fd, SHUT_WR); });
             return;
         }
-        SSL* ssl = SSL_new(context);
+        const ssl::Ssl connection(SSL_new(context.get()));
+        SSL* const ssl = connection.get();
         SSL_set_fd(ssl, fd);
         if (SSL_accept(ssl) == 1) {
             {
@@ -326,7 +321,6 @@ struct TestTlsServer::Impl
                     SSL_shutdown(ssl);
             }
         }
-        SSL_free(ssl);
     }
 };
 
@@ -335,22 +329,17 @@ TestTlsServer::TestTlsServer(Certificate certificate, Behaviour behaviour)
 {
     Impl& d = *m_impl;
     d.behaviour = behaviour;
-    d.context = SSL_CTX_new(TLS_server_method());
+    d.context.reset(SSL_CTX_new(TLS_server_method()));
     const Cert cert = leafCertificate(certificate);
-    EXPECT_EQ(SSL_CTX_use_certificate(d.context, cert.get()), 1);
-    EXPECT_EQ(SSL_CTX_use_PrivateKey(d.context, Authority::instance().leafKey.get()), 1);
+    EXPECT_EQ(SSL_CTX_use_certificate(d.context.get(), cert.get()), 1);
+    EXPECT_EQ(SSL_CTX_use_PrivateKey(d.context.get(), Authority::instance().leafKey.get()), 1);
     // The chain a real server sends: leaf and intermediate, here the authority itself.
     if (certificate != Certificate::SelfSigned)
-        SSL_CTX_add1_chain_cert(d.context, Authority::instance().cert.get());
+        SSL_CTX_add1_chain_cert(d.context.get(), Authority::instance().cert.get());
     d.listener.start([&d](int fd) { d.serve(fd); });
 }
 
-TestTlsServer::~TestTlsServer()
-{
-    SSL_CTX* context = m_impl->context;
-    m_impl.reset();
-    SSL_CTX_free(context);
-}
+TestTlsServer::~TestTlsServer() = default;
 
 quint16 TestTlsServer::port() const
 {
@@ -372,13 +361,11 @@ namespace {
 
 template <typename Write> QByteArray pemOf(Write write)
 {
-    BIO* bio = BIO_new(BIO_s_mem());
-    write(bio);
+    const ssl::Bio bio(BIO_new(BIO_s_mem()));
+    write(bio.get());
     char* data = nullptr;
-    const long size = BIO_get_mem_data(bio, &data);
-    const QByteArray pem(data, size);
-    BIO_free(bio);
-    return pem;
+    const long size = BIO_get_mem_data(bio.get(), &data);
+    return QByteArray(data, size);
 }
 
 } // namespace
