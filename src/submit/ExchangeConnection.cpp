@@ -2,6 +2,8 @@
 
 #include "submit/HttpAddress.h"
 
+#include "base/NameLookup.h"
+
 #include <QFile>
 
 #include <arpa/inet.h>
@@ -51,12 +53,6 @@ QString totalTimeout(int seconds)
 }
 
 namespace {
-
-void initAresOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { ares_library_init(ARES_LIB_INIT_ALL); });
-}
 
 } // namespace
 
@@ -221,8 +217,6 @@ Connection::Connection(int cancelFd, const std::atomic<bool>& cancelled,
 Connection::~Connection()
 {
     closeSocket(false);
-    if (m_channel)
-        ares_destroy(m_channel);
 }
 
 void Connection::report(int percent) const
@@ -527,24 +521,6 @@ short Connection::waitFor(int fd, short events)
     return fds.front().revents;
 }
 
-void Connection::lookupDone(void* arg, int status, int /*timeouts*/, ares_addrinfo* info)
-{
-    auto* lookup = static_cast<Lookup*>(arg);
-    lookup->done = true;
-    lookup->status = status;
-    if (!info)
-        return;
-    for (ares_addrinfo_node* node = info->nodes; node; node = node->ai_next) {
-        if ((node->ai_family != AF_INET && node->ai_family != AF_INET6) ||
-            node->ai_addrlen > sizeof(sockaddr_storage))
-            continue;
-        sockaddr_storage address{};
-        std::memcpy(&address, node->ai_addr, node->ai_addrlen);
-        lookup->addresses.push_back(address);
-    }
-    ares_freeaddrinfo(info);
-}
-
 std::vector<sockaddr_storage> Connection::resolve(const QByteArray& host, quint16 port)
 {
     if (reservedInvalidName(host) || host.contains('\0'))
@@ -564,61 +540,31 @@ std::vector<sockaddr_storage> Connection::resolve(const QByteArray& host, quint1
         v6.sin6_port = htons(port);
         return {numeric};
     }
-    initAresOnce();
-    if (ares_init(&m_channel) != ARES_SUCCESS) {
-        m_channel = nullptr;
-        throw Ended{false, ClientFailureCode, cantResolve()};
-    }
-    if (!m_nameServers.isEmpty() &&
-        ares_set_servers_ports_csv(m_channel, m_nameServers.constData()) != ARES_SUCCESS) {
+    base::NameLookup lookup(host, AF_UNSPEC, m_nameServers);
+    if (lookup.nameServersRefused())
         throw Ended{false, ClientFailureCode,
                     QStringLiteral("Namensserver nicht verwendbar: ") +
                         QString::fromLatin1(m_nameServers)};
-    }
-    // The callback may run during ares_destroy when a cancel ends the look-up, so the
-    // record lives as long as the channel.
-    m_lookup = Lookup{};
-    ares_addrinfo_hints hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    ares_getaddrinfo(m_channel, host.constData(), nullptr, &hints, &Connection::lookupDone,
-                     &m_lookup);
-    while (!m_lookup.done) {
-        ares_socket_t sockets[ARES_GETSOCK_MAXNUM];
-        const int bits = ares_getsock(m_channel, sockets, ARES_GETSOCK_MAXNUM);
-        std::vector<pollfd> fds;
-        for (int i = 0; i < ARES_GETSOCK_MAXNUM; ++i) {
-            short events = 0;
-            if (ARES_GETSOCK_READABLE(bits, i))
-                events |= POLLIN;
-            if (ARES_GETSOCK_WRITABLE(bits, i))
-                events |= POLLOUT;
-            if (events)
-                fds.push_back(pollfd{sockets[i], events, 0});
-        }
-        timeval tv{};
-        const timeval* timeout = ares_timeout(m_channel, nullptr, &tv);
-        if (fds.empty() && !timeout)
+    if (lookup.startError() != 0)
+        throw Ended{false, ClientFailureCode, cantResolve()};
+    while (!lookup.done()) {
+        base::NameLookup::Wait wait = lookup.waitSet();
+        if (wait.stuck())
             break; // nothing left that could finish the look-up
-        const int timeoutMs =
-            timeout ? int(timeout->tv_sec * 1000 + (timeout->tv_usec + 999) / 1000) : -1;
-        if (pollWithCancel(fds, timeoutMs) == 0) {
-            ares_process_fd(m_channel, ARES_SOCKET_BAD, ARES_SOCKET_BAD);
+        if (pollWithCancel(wait.fds, wait.timeoutMs) == 0) {
+            lookup.process(-1, -1);
             continue;
         }
-        for (const pollfd& p : fds) {
+        for (const pollfd& p : wait.fds) {
             const bool readable = p.revents & (POLLIN | POLLERR | POLLHUP);
             const bool writable = p.revents & POLLOUT;
             if (readable)
                 heardFromPeer();
             if (readable || writable)
-                ares_process_fd(m_channel, readable ? p.fd : ARES_SOCKET_BAD,
-                                writable ? p.fd : ARES_SOCKET_BAD);
+                lookup.process(readable ? p.fd : -1, writable ? p.fd : -1);
         }
     }
-    std::vector<sockaddr_storage> addresses = std::move(m_lookup.addresses);
-    ares_destroy(m_channel);
-    m_channel = nullptr;
+    std::vector<sockaddr_storage> addresses = lookup.addresses();
     if (addresses.empty())
         throw Ended{false, ClientFailureCode, cantResolve()};
     for (sockaddr_storage& address : addresses) {

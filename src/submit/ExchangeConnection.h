@@ -10,7 +10,6 @@
 #include <QByteArray>
 #include <QString>
 
-#include <ares.h>
 #include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -121,15 +120,6 @@ private:
     // Returns what poll saw on `fd`.
     short waitFor(int fd, short events);
 
-    struct Lookup
-    {
-        bool done = false;
-        int status = ARES_ENOTFOUND;
-        std::vector<sockaddr_storage> addresses;
-    };
-
-    static void lookupDone(void* arg, int status, int /*timeouts*/, ares_addrinfo* info);
-
     std::vector<sockaddr_storage> resolve(const QByteArray& host, quint16 port);
 
     // 0 when connected, else the error number.
@@ -145,8 +135,6 @@ private:
     Clock::time_point m_idleDeadline;
     int m_socket = -1;
     bool m_justSent = false;
-    ares_channel m_channel = nullptr;
-    Lookup m_lookup;
     ssl::Ssl m_ssl;
     bool m_tlsUp = false;
     bool m_tlsBroken = false;

@@ -1,10 +1,10 @@
 #include "tools/PingCheck.h"
 
+#include "base/NameLookup.h"
+
 #include <QSet>
 #include <QSocketNotifier>
 #include <QTimer>
-
-#include <ares.h>
 
 #include <arpa/inet.h>
 #include <linux/errqueue.h>
@@ -21,17 +21,6 @@
 namespace pelvaro::tools {
 
 namespace {
-
-void initAresOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { ares_library_init(ARES_LIB_INIT_ALL); });
-}
-
-ares_channel channelOf(void* channel)
-{
-    return static_cast<ares_channel>(channel);
-}
 
 QString addressText(quint32 addressNet)
 {
@@ -197,40 +186,13 @@ PingTarget pingTargetFromAddress(const QString& address)
     return target;
 }
 
-struct PingCheck::Lookup
-{
-    bool done = false;
-    bool found = false;
-    quint32 addressNet = 0;
-};
-
-void PingCheck::aresCallback(void* arg, int /*status*/, int /*timeouts*/, ares_addrinfo* info)
-{
-    // May run inside ares_getaddrinfo (hosts file) or ares_destroy (cancel), where the
-    // channel must not be touched: only the result is noted here.
-    auto* lookup = static_cast<Lookup*>(arg);
-    lookup->done = true;
-    if (!info)
-        return;
-    for (ares_addrinfo_node* node = info->nodes; node; node = node->ai_next) {
-        if (node->ai_family == AF_INET && node->ai_addrlen >= sizeof(sockaddr_in)) {
-            lookup->addressNet =
-                reinterpret_cast<const sockaddr_in*>(node->ai_addr)->sin_addr.s_addr;
-            lookup->found = true;
-            break;
-        }
-    }
-    ares_freeaddrinfo(info);
-}
-
 PingCheck::PingCheck(QObject* parent)
     : QObject(parent), m_aresTimer(new QTimer(this)), m_echoTimer(new QTimer(this)),
       m_webTimer(new QTimer(this))
 {
     for (QTimer* timer : {m_aresTimer, m_echoTimer, m_webTimer})
         timer->setSingleShot(true);
-    connect(m_aresTimer, &QTimer::timeout, this,
-            [this] { processAres(ARES_SOCKET_BAD, ARES_SOCKET_BAD); });
+    connect(m_aresTimer, &QTimer::timeout, this, [this] { processAres(-1, -1); });
     connect(m_echoTimer, &QTimer::timeout, this,
             [this] { echoDone(false, QStringLiteral("Request timed out")); });
     connect(m_webTimer, &QTimer::timeout, this, [this] { webPortDone(ETIMEDOUT); });
@@ -263,7 +225,7 @@ bool PingCheck::isRunning() const
 
 bool PingCheck::isLookingUp() const
 {
-    return m_channel != nullptr;
+    return m_lookup != nullptr;
 }
 
 void PingCheck::start(const QString& host, quint16 webPort)
@@ -324,44 +286,27 @@ void PingCheck::startLookup()
         return;
     }
 
-    initAresOnce();
-    ares_channel channel = nullptr;
-    int status = ares_init(&channel);
-    if (status == ARES_SUCCESS && !m_nameServers.isEmpty()) {
-        status = ares_set_servers_ports_csv(channel, m_nameServers.constData());
-        if (status != ARES_SUCCESS)
-            ares_destroy(channel);
-    }
-    if (status != ARES_SUCCESS) {
+    // The echo and its texts are IPv4 (dotted decimal), so only that family is asked for.
+    auto lookup = std::make_unique<base::NameLookup>(name, AF_INET, m_nameServers);
+    if (lookup->startError() != 0) {
         m_running = false;
-        emit lookupStartFailed(
-            QStringLiteral("%1: can't start DNS lookup, error #%2").arg(m_host).arg(status));
+        emit lookupStartFailed(QStringLiteral("%1: can't start DNS lookup, error #%2")
+                                   .arg(m_host)
+                                   .arg(lookup->startError()));
         emit lookupFinished();
         emit finished(false, false);
         return;
     }
-    m_channel = channel;
-    m_lookup = std::make_unique<Lookup>();
-    if (name.isEmpty() || name.contains('\0')) {
-        // Nothing c-ares could be asked about; it fails like any unknown name.
-        m_lookup->done = true;
-    } else {
-        ares_addrinfo_hints hints{};
-        // The echo and its texts are IPv4 (dotted decimal), so only that family is asked for.
-        hints.ai_family = AF_INET;
-        hints.ai_socktype = SOCK_STREAM;
-        ares_getaddrinfo(channel, name.constData(), nullptr, &hints, &PingCheck::aresCallback,
-                         m_lookup.get());
-    }
+    m_lookup = std::move(lookup);
     afterAres();
 }
 
 void PingCheck::afterAres()
 {
-    if (!m_channel)
+    if (!m_lookup)
         return;
-    if (m_lookup->done) {
-        lookupDone(m_lookup->found);
+    if (m_lookup->done()) {
+        lookupDone(!m_lookup->addresses().empty());
         return;
     }
     watchAresSockets();
@@ -369,27 +314,22 @@ void PingCheck::afterAres()
 
 void PingCheck::watchAresSockets()
 {
-    ares_socket_t sockets[ARES_GETSOCK_MAXNUM];
-    const int bits = ares_getsock(channelOf(m_channel), sockets, ARES_GETSOCK_MAXNUM);
+    const base::NameLookup::Wait wait = m_lookup->waitSet();
     QSet<int> wanted;
-    for (int i = 0; i < ARES_GETSOCK_MAXNUM; ++i) {
-        const bool readable = ARES_GETSOCK_READABLE(bits, i);
-        const bool writable = ARES_GETSOCK_WRITABLE(bits, i);
-        if (!readable && !writable)
-            continue;
-        const int fd = sockets[i];
+    for (const pollfd& p : wait.fds) {
+        const int fd = p.fd;
         wanted.insert(fd);
         AresNotifiers& notifiers = m_aresNotifiers[fd];
         if (!notifiers.read) {
             notifiers.read = new QSocketNotifier(fd, QSocketNotifier::Read, this);
             connect(notifiers.read, &QSocketNotifier::activated, this,
-                    [this, fd] { processAres(fd, ARES_SOCKET_BAD); });
+                    [this, fd] { processAres(fd, -1); });
             notifiers.write = new QSocketNotifier(fd, QSocketNotifier::Write, this);
             connect(notifiers.write, &QSocketNotifier::activated, this,
-                    [this, fd] { processAres(ARES_SOCKET_BAD, fd); });
+                    [this, fd] { processAres(-1, fd); });
         }
-        notifiers.read->setEnabled(readable);
-        notifiers.write->setEnabled(writable);
+        notifiers.read->setEnabled(p.events & POLLIN);
+        notifiers.write->setEnabled(p.events & POLLOUT);
     }
     for (auto it = m_aresNotifiers.begin(); it != m_aresNotifiers.end();) {
         if (wanted.contains(it.key())) {
@@ -403,19 +343,17 @@ void PingCheck::watchAresSockets()
         }
         it = m_aresNotifiers.erase(it);
     }
-
-    timeval tv{};
-    if (const timeval* timeout = ares_timeout(channelOf(m_channel), nullptr, &tv))
-        m_aresTimer->start(int(timeout->tv_sec * 1000 + (timeout->tv_usec + 999) / 1000));
+    if (wait.timeoutMs >= 0)
+        m_aresTimer->start(wait.timeoutMs);
     else
         m_aresTimer->stop();
 }
 
 void PingCheck::processAres(int readFd, int writeFd)
 {
-    if (!m_channel)
+    if (!m_lookup)
         return;
-    ares_process_fd(channelOf(m_channel), readFd, writeFd);
+    m_lookup->process(readFd, writeFd);
     afterAres();
 }
 
@@ -429,17 +367,16 @@ void PingCheck::destroyChannel()
         }
     }
     m_aresNotifiers.clear();
-    if (m_channel) {
-        // A look-up still running ends here, calling back into m_lookup one last time.
-        ares_destroy(channelOf(m_channel));
-        m_channel = nullptr;
-    }
+    // A look-up still running ends with it.
     m_lookup.reset();
 }
 
 void PingCheck::lookupDone(bool found)
 {
-    const quint32 addressNet = found && m_lookup ? m_lookup->addressNet : 0;
+    const quint32 addressNet =
+        found && m_lookup
+            ? reinterpret_cast<const sockaddr_in&>(m_lookup->addresses().front()).sin_addr.s_addr
+            : 0;
     destroyChannel();
     emit lookupFinished();
     if (!found) {

@@ -10,7 +10,10 @@
 
 class QSocketNotifier;
 class QTimer;
-struct ares_addrinfo;
+
+namespace pelvaro::base {
+class NameLookup;
+}
 
 namespace pelvaro::tools {
 
@@ -74,9 +77,6 @@ signals:
     void finished(bool echoAnswered, bool webPortAnswered);
 
 private:
-    struct Lookup;
-    static void aresCallback(void* arg, int status, int timeouts, ares_addrinfo* info);
-
     void stopAll();
     void startLookup();
     void afterAres();
@@ -103,8 +103,7 @@ private:
     bool m_running = false;
     bool m_echoAnswered = false;
 
-    void* m_channel = nullptr; // ares_channel, kept out of this header
-    std::unique_ptr<Lookup> m_lookup;
+    std::unique_ptr<base::NameLookup> m_lookup; // while the name is looked up
     struct AresNotifiers
     {
         QSocketNotifier* read = nullptr;
