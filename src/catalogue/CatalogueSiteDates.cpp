@@ -42,7 +42,8 @@ void CatalogueSiteDates::collectDates(SiteRecord& record)
 bool CatalogueSiteDates::applyDates(const SiteRecord& record)
 {
     bool mismatch = false;
-    try {
+    {
+        const TDataModule1::ListRefresh refresh(m_module);
         // Entries and rows in step, as the file's table lists them; the matching rows are
         // then written with one statement per distinct date (a site's dates share few days).
         const std::vector<TDataModule1::StoreRow> rows =
@@ -69,26 +70,14 @@ bool CatalogueSiteDates::applyDates(const SiteRecord& record)
                 m_module.setFieldOfRows(dateField, date == 0.0 ? QVariant() : QVariant(date),
                                         byDate.at(std::bit_cast<quint64>(date)));
         });
-    } catch (...) {
-        m_module.refreshListViews();
-        throw;
     }
-    m_module.refreshListViews();
     return mismatch;
 }
 
 void CatalogueSiteDates::clearDates()
 {
-    try {
-        m_module.bulk([this] {
-            m_module.setField(dateField, QVariant(),
-                              QStringLiteral("Nr IS NOT NULL AND ZuletztRegistriert IS NOT NULL"));
-        });
-    } catch (...) {
-        m_module.refreshListViews();
-        throw;
-    }
-    m_module.refreshListViews();
+    const TDataModule1::ListRefresh refresh(m_module);
+    m_module.bulk([this] { m_module.clearSiteDates(); });
 }
 
 } // namespace pelvaro::catalogue

@@ -153,7 +153,7 @@ void FilterSession::markPending()
     if (record)
         m_data.markPending(*record);
     else
-        m_data.setField(QStringLiteral("Ausstehend"), true);
+        m_data.setFieldMatching(QStringLiteral("Ausstehend"), true);
 }
 
 bool FilterSession::isTicked(Criterion box) const

@@ -1,5 +1,7 @@
 #include "catalogue/TDataModule1.h"
 
+#include "catalogue/store/FilterExpression.h"
+
 #include "base/Error.h"
 #include "base/UiServices.h"
 #include "catalogue/CatalogueImporter.h"
@@ -32,13 +34,8 @@ bool isTrue(const QVariant& value)
 // Runs the refresh of the four list views after an operation, also when it failed.
 template <typename Operation> void withListRefresh(TDataModule1& module, Operation&& operation)
 {
-    try {
-        operation();
-    } catch (...) {
-        module.refreshListViews();
-        throw;
-    }
-    module.refreshListViews();
+    const TDataModule1::ListRefresh refresh(module);
+    operation();
 }
 
 } // namespace
@@ -442,6 +439,31 @@ int TDataModule1::setField(const QString& field, const QVariant& value, const QS
     return sqlite3_changes(m_db.handle());
 }
 
+int TDataModule1::setFieldMatching(const QString& field, const QVariant& value,
+                                   const QString& filterExpression)
+{
+    if (filterExpression.trimmed().isEmpty())
+        return setField(field, value);
+    const store::CompiledFilter filter =
+        store::FilterExpression::compile(filterExpression, CatalogueSchema::dba());
+    return setField(field, value, filter.whereSql, filter.parameters);
+}
+
+int TDataModule1::setFieldForNumbers(const QString& field, const QVariant& value,
+                                     const QList<qint64>& numbers)
+{
+    if (numbers.isEmpty())
+        return 0;
+    return setField(field, value, QStringLiteral("Nr IN (SELECT value FROM json_each(?))"),
+                    {jsonList(numbers)});
+}
+
+void TDataModule1::clearSiteDates()
+{
+    setField(QStringLiteral("ZuletztRegistriert"), QVariant(),
+             QStringLiteral("Nr IS NOT NULL AND ZuletztRegistriert IS NOT NULL"));
+}
+
 int TDataModule1::setFieldOfRows(const QString& field, const QVariant& value,
                                  const QList<qint64>& rowids)
 {
@@ -474,6 +496,47 @@ QStringList selectColumns(const store::TableDef& table, const QStringList& field
 }
 
 } // namespace
+
+std::vector<TDataModule1::StoreRow> TDataModule1::readRowsMatching(const QStringList& fields,
+                                                                   const QString& filterExpression,
+                                                                   int limit)
+{
+    if (filterExpression.trimmed().isEmpty())
+        return readRows(fields, {}, {}, limit);
+    const store::CompiledFilter filter =
+        store::FilterExpression::compile(filterExpression, CatalogueSchema::dba());
+    return readRows(fields, filter.whereSql, filter.parameters, limit);
+}
+
+std::vector<TDataModule1::StoreRow> TDataModule1::readRowsForNumbers(const QStringList& fields,
+                                                                     const QList<qint64>& numbers)
+{
+    if (numbers.isEmpty())
+        return {};
+    return readRows(fields, QStringLiteral("Nr IN (SELECT value FROM json_each(?))"),
+                    {jsonList(numbers)});
+}
+
+std::vector<TDataModule1::StoreRow> TDataModule1::readRowsOf(const store::TableCursor& view,
+                                                             const QStringList& fields)
+{
+    QVariantList parameters;
+    const QString condition = view.conditionSql(parameters);
+    return readRows(fields, condition, parameters);
+}
+
+TDataModule1::ListRefresh::~ListRefresh() noexcept(false)
+{
+    if (std::uncaught_exceptions() == m_uncaught) {
+        m_module.refreshListViews();
+        return;
+    }
+    try {
+        m_module.refreshListViews();
+    } catch (...) {
+        // The failure under way is the one to report.
+    }
+}
 
 std::vector<TDataModule1::StoreRow> TDataModule1::readRows(const QStringList& fields,
                                                            const QString& condition,

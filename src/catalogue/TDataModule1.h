@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -88,6 +89,23 @@ public:
     void recount();
     // Refreshes the four list views (not selected, selected, manual, automatic).
     void refreshListViews();
+    // Refreshes them when it goes, also when the operation it guards failed: then a failing
+    // refresh does not hide the failure under way.
+    class ListRefresh
+    {
+    public:
+        explicit ListRefresh(TDataModule1& module)
+            : m_module(module), m_uncaught(std::uncaught_exceptions())
+        {
+        }
+        ~ListRefresh() noexcept(false);
+        ListRefresh(const ListRefresh&) = delete;
+        ListRefresh& operator=(const ListRefresh&) = delete;
+
+    private:
+        TDataModule1& m_module;
+        int m_uncaught;
+    };
 
     // A catalogue update: replaces all services, categories and fields with those of the
     // catalogue sources in the folder (dba.csv, dbc.csv, dbd.csv), keeping each service's
@@ -105,9 +123,16 @@ public:
     // --- set-based changes of table dba, for bulk operations whose rows no one watches one
     // by one. Every view of dba reads the changed rows anew. Each is one statement: it
     // changes all its rows or, failing, none.
-    // Sets the field on the rows that meet the SQL condition (every row when it is empty).
-    int setField(const QString& field, const QVariant& value, const QString& condition = {},
-                 const QVariantList& parameters = {});
+    // Sets the field on the rows that meet the filter expression, written as the views'
+    // filters are (store::FilterExpression); every row for an empty one. A faulty expression
+    // throws pelvaro::Error and changes nothing.
+    int setFieldMatching(const QString& field, const QVariant& value,
+                         const QString& filterExpression = {});
+    // Sets the field on the services with these numbers (Nr).
+    int setFieldForNumbers(const QString& field, const QVariant& value,
+                           const QList<qint64>& numbers);
+    // Forgets every date of a last successful submission (ZuletztRegistriert).
+    void clearSiteDates();
     // Sets the field on the rows given by their store position (rowid).
     int setFieldOfRows(const QString& field, const QVariant& value, const QList<qint64>& rowids);
     // Sets the field on one row, given by its store position.
@@ -119,10 +144,14 @@ public:
         qint64 rowid = 0;
         QVariantList values; // of the named fields, in their order
     };
-    // The services that meet the SQL condition (all for an empty one), in store order: their
-    // store position (rowid) and the values of the named fields.
-    std::vector<StoreRow> readRows(const QStringList& fields, const QString& condition = {},
-                                   const QVariantList& parameters = {}, int limit = -1);
+    // The services that meet the filter expression (all for an empty one), in store order:
+    // their store position (rowid) and the values of the named fields.
+    std::vector<StoreRow> readRowsMatching(const QStringList& fields,
+                                           const QString& filterExpression = {}, int limit = -1);
+    // The same for the services with these numbers (Nr), and for the rows a view shows.
+    std::vector<StoreRow> readRowsForNumbers(const QStringList& fields,
+                                             const QList<qint64>& numbers);
+    std::vector<StoreRow> readRowsOf(const store::TableCursor& view, const QStringList& fields);
     std::vector<StoreRow> storeOrder(const QStringList& fields, int limit = -1)
     {
         return readRows(fields, {}, {}, limit);
@@ -146,6 +175,11 @@ public:
     static constexpr int ShippedCatalogueSize = 604;
 
 private:
+    // The store's own: conditions in SQL, over table dba.
+    int setField(const QString& field, const QVariant& value, const QString& condition = {},
+                 const QVariantList& parameters = {});
+    std::vector<StoreRow> readRows(const QStringList& fields, const QString& condition = {},
+                                   const QVariantList& parameters = {}, int limit = -1);
     std::unique_ptr<store::TableCursor> makeView(const store::TableDef& table, const QString& name);
     void setSelected(store::TableCursor& view, bool selected);
     void refreshAllViews();

@@ -185,10 +185,8 @@ void RequestPreparation::walk(SendList& list, QStringList& failures)
     // The rows TableTMP shows, read at once: every service is treated once and its outcome
     // posted to its own row, and no list watches TableTMP meanwhile (the list views are
     // closed), so the walk need not step the view from row to row.
-    QVariantList parameters;
-    const QString condition = m_module.TableTMP().conditionSql(parameters);
     const std::vector<catalogue::TDataModule1::StoreRow> services =
-        m_module.readRows(ServiceFields, condition, parameters);
+        m_module.readRowsOf(m_module.TableTMP(), ServiceFields);
     for (const catalogue::TDataModule1::StoreRow& service : services)
         treatService(service.rowid, service.values, list, failures);
 }

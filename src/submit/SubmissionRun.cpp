@@ -238,17 +238,15 @@ void SubmissionRun::ErgebnisseUebernehmen()
         if (!numbers.isEmpty()) {
             // The services are found by their numbers and dated with one statement; a number
             // that is no longer in the catalogue is told per line, in the lines' order.
-            const QString listed = QStringLiteral("Nr IN (SELECT value FROM json_each(?))");
-            const QVariantList parameters{catalogue::TDataModule1::jsonList(numbers)};
             QSet<qint64> known;
-            for (const auto& row : m_module.readRows({QStringLiteral("Nr")}, listed, parameters))
+            for (const auto& row : m_module.readRowsForNumbers({QStringLiteral("Nr")}, numbers))
                 known.insert(row.values.at(0).toLongLong());
             for (const qint64 nr : std::as_const(numbers))
                 if (!known.contains(nr))
                     m_ui.error(QStringLiteral("Unkritischer Fehler. Fehler-Nr. 399501"));
             m_module.bulk([&] {
-                m_module.setField(QStringLiteral("ZuletztRegistriert"), todayDays, listed,
-                                  parameters);
+                m_module.setFieldForNumbers(QStringLiteral("ZuletztRegistriert"), todayDays,
+                                            numbers);
             });
         }
         for (const QString& line : std::as_const(m_failureLines))
@@ -273,11 +271,8 @@ void SubmissionRun::reselectUnsent()
             unsent << nr;
     if (unsent.isEmpty())
         return;
-    m_module.bulk([&] {
-        m_module.setField(QStringLiteral("Ausgewaehlt"), true,
-                          QStringLiteral("Nr IN (SELECT value FROM json_each(?))"),
-                          {catalogue::TDataModule1::jsonList(unsent)});
-    });
+    m_module.bulk(
+        [&] { m_module.setFieldForNumbers(QStringLiteral("Ausgewaehlt"), true, unsent); });
 }
 
 QString SubmissionRun::indexNowStopText() const

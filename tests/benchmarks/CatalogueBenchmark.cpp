@@ -241,7 +241,7 @@ void BM_SiteDates(benchmark::State& state)
 {
     Fixture f(int(state.range(0)));
     pelvaro::catalogue::CatalogueSiteDates dates(*f.module, f.ui);
-    f.module->setField(QStringLiteral("ZuletztRegistriert"), 45000.0);
+    f.module->setFieldMatching(QStringLiteral("ZuletztRegistriert"), 45000.0);
     site::SiteRecord record = filledRecord();
     dates.collectDates(record);
     for (auto _ : state) {

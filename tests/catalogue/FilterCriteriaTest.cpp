@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "CatalogueRows.h"
+
 using pelvaro::catalogue::FilterCriteria;
 using pelvaro::catalogue::TDataModule1;
 using pelvaro::test::ScriptedUiServices;
@@ -161,9 +163,10 @@ TEST(FilterCriteria, TextsSelectInTheCatalogue)
     EXPECT_EQ(module.counters().AnzAusgewaehlt, directoriesAndEngines);
 
     // Pending services, as markPending leaves the column: only those marked true pass.
-    module.setField(QStringLiteral("Ausstehend"), false);
-    const int pending =
-        module.setField(QStringLiteral("Ausstehend"), true, QStringLiteral("Nr % 5 = 0"));
+    module.setFieldMatching(QStringLiteral("Ausstehend"), false);
+    const int pending = module.setFieldOfRows(
+        QStringLiteral("Ausstehend"), true,
+        pelvaro::test::rowsWhere(module, [](qint64, int nr) { return nr % 5 == 0; }));
     ASSERT_GT(pending, 0);
     FilterCriteria notAccepted;
     notAccepted.set(FilterCriteria::NotAccepted, true);

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "CatalogueRows.h"
+
 #include <memory>
 
 using pelvaro::base::DayNumber;
@@ -44,13 +46,16 @@ protected:
     {
         return std::make_unique<FilterSession>(ui, *module, criteria, settings);
     }
-    // The store positions of the entries that meet an SQL condition, read past every view.
+    // The store positions of the entries that meet an SQL condition, read past every view
+    // and past the filter language under test.
     QList<qint64> rowsWhere(const char* condition)
     {
         QList<qint64> rows;
-        for (const TDataModule1::StoreRow& row :
-             module->readRows({QStringLiteral("Nr")}, QString::fromUtf8(condition)))
-            rows << row.rowid;
+        auto query = module->database().prepare(
+            QStringLiteral("SELECT rowid FROM dba WHERE %1 ORDER BY rowid")
+                .arg(QString::fromUtf8(condition)));
+        while (query.step())
+            rows << query.columnInt64(0);
         return rows;
     }
     QList<qint64> selectedRows() { return rowsWhere("IFNULL(Ausgewaehlt, 0) <> 0"); }
@@ -107,7 +112,9 @@ TEST_P(FilterSessionSelects, OkSelectsExactlyWhatTheStatusCounts)
     // A case that passes all or nothing would prove little.
     ASSERT_GT(passing.size(), 0);
     ASSERT_LT(passing.size(), 604);
-    module->setField(QStringLiteral("Ausgewaehlt"), true, QStringLiteral("rowid % 3 = 0"));
+    module->setFieldOfRows(
+        QStringLiteral("Ausgewaehlt"), true,
+        pelvaro::test::rowsWhere(*module, [](qint64 r, int) { return r % 3 == 0; }));
     module->recount();
 
     const auto session = open();
@@ -184,10 +191,12 @@ TEST_F(FilterSessionTest, CountriesCountOnlyWhileTheirBoxIsTicked)
 TEST_F(FilterSessionTest, ThePickersDateCountsOnlyWhenTheBoxIsClicked)
 {
     // Ten entries registered in 2020, five more in 2024.
-    module->setField(QStringLiteral("ZuletztRegistriert"), DayNumber::fromDate(QDate(2020, 6, 1)),
-                     QStringLiteral("rowid <= 10"));
-    module->setField(QStringLiteral("ZuletztRegistriert"), DayNumber::fromDate(QDate(2024, 6, 1)),
-                     QStringLiteral("rowid > 10 AND rowid <= 15"));
+    module->setFieldOfRows(
+        QStringLiteral("ZuletztRegistriert"), DayNumber::fromDate(QDate(2020, 6, 1)),
+        pelvaro::test::rowsWhere(*module, [](qint64 r, int) { return r <= 10; }));
+    module->setFieldOfRows(
+        QStringLiteral("ZuletztRegistriert"), DayNumber::fromDate(QDate(2024, 6, 1)),
+        pelvaro::test::rowsWhere(*module, [](qint64 r, int) { return r > 10 && r <= 15; }));
     const auto session = open();
     session->setPickerDate(QDate(2021, 1, 1));
     session->click(FilterCriteria::RegisteredBefore, true);
@@ -208,7 +217,9 @@ TEST_F(FilterSessionTest, ThePickersDateCountsOnlyWhenTheBoxIsClicked)
 
 TEST_F(FilterSessionTest, CancelLeavesTheSelectionButKeepsTheTicks)
 {
-    module->setField(QStringLiteral("Ausgewaehlt"), true, QStringLiteral("rowid <= 20"));
+    module->setFieldOfRows(
+        QStringLiteral("Ausgewaehlt"), true,
+        pelvaro::test::rowsWhere(*module, [](qint64 r, int) { return r <= 20; }));
     module->recount();
     const SelectionCounters before = module->counters();
     const QList<qint64> selected = selectedRows();
@@ -302,11 +313,13 @@ TEST_F(FilterSessionTest, MistypedValuesTickNothingAndABadDateIsTheDesignDate)
 // it counts and before OK selects; a site edited since makes its form services pending again.
 TEST_F(FilterSessionTest, PendingServicesComeFromTheOpenSitesLedger)
 {
-    module->setField(QStringLiteral("IndexNow"), true, QStringLiteral("Nr % 10 = 0"));
+    module->setFieldOfRows(
+        QStringLiteral("IndexNow"), true,
+        pelvaro::test::rowsWhere(*module, [](qint64, int nr) { return nr % 10 == 0; }));
     QList<qint32> forms;
     QList<qint32> endpoints;
     for (const TDataModule1::StoreRow& row :
-         module->readRows({QStringLiteral("Nr"), QStringLiteral("IndexNow")}))
+         module->readRowsMatching({QStringLiteral("Nr"), QStringLiteral("IndexNow")}))
         (row.values[1].toBool() ? endpoints : forms).append(row.values[0].toInt());
     ASSERT_GE(forms.size(), 4);
     ASSERT_GE(endpoints.size(), 2);
@@ -360,7 +373,7 @@ TEST_F(FilterSessionTest, PendingServicesComeFromTheOpenSitesLedger)
     session->setSiteSource([&open] { return open; });
     EXPECT_EQ(session->count(), all);
     session->setSiteSource({});
-    module->setField(QStringLiteral("Ausstehend"), false);
+    module->setFieldMatching(QStringLiteral("Ausstehend"), false);
     session->apply();
     EXPECT_EQ(module->counters().AnzAusgewaehlt, all);
 

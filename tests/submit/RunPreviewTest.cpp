@@ -111,10 +111,10 @@ protected:
     QList<QVariantList> catalogueRows()
     {
         QList<QVariantList> rows;
-        for (const auto& row :
-             module->readRows({QStringLiteral("Nr"), QStringLiteral("Ausgewaehlt"),
-                               QStringLiteral("NurManuell"), QStringLiteral("ZuletztRegistriert")},
-                              QString(), {}))
+        for (const auto& row : module->readRowsMatching(
+                 {QStringLiteral("Nr"), QStringLiteral("Ausgewaehlt"), QStringLiteral("NurManuell"),
+                  QStringLiteral("ZuletztRegistriert")},
+                 QString(), {}))
             rows << row.values;
         return rows;
     }

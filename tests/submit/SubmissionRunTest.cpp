@@ -227,7 +227,7 @@ protected:
     {
         std::vector<qint64> numbers;
         for (const auto& row :
-             module->readRows({QStringLiteral("Nr")}, QStringLiteral("Ausgewaehlt = 1")))
+             module->readRowsMatching({QStringLiteral("Nr")}, QStringLiteral("Ausgewaehlt = 1")))
             numbers.push_back(row.values.at(0).toLongLong());
         return numbers;
     }
@@ -312,7 +312,7 @@ TEST_F(IndexNowRunTest, ServicesThatWereNeverSentAreSelectedAgain)
         QStringLiteral("Alt"), QStringLiteral("OK"), 200, 1, QStringLiteral("http://alt.example/"));
     success << previous;
     const QVariant noDate =
-        module->readRows({QStringLiteral("ZuletztRegistriert")}, QStringLiteral("Nr = 1"))
+        module->readRowsMatching({QStringLiteral("ZuletztRegistriert")}, QStringLiteral("Nr = 1"))
             .front()
             .values.at(0);
     {
@@ -325,10 +325,12 @@ TEST_F(IndexNowRunTest, ServicesThatWereNeverSentAreSelectedAgain)
         EXPECT_EQ(success, QStringList{previous}) << "the last report stands";
         ASSERT_EQ(run.successRows().size(), 1u);
         EXPECT_EQ(run.successRows().front().Suchdienst, QStringLiteral("Alt"));
-        EXPECT_EQ(module->readRows({QStringLiteral("ZuletztRegistriert")}, QStringLiteral("Nr = 1"))
-                      .front()
-                      .values.at(0),
-                  noDate)
+        EXPECT_EQ(
+            module
+                ->readRowsMatching({QStringLiteral("ZuletztRegistriert")}, QStringLiteral("Nr = 1"))
+                .front()
+                .values.at(0),
+            noDate)
             << "the last run's success is not dated again";
         EXPECT_EQ(module->counters().AnzAutomatisch, 3);
     }

@@ -234,7 +234,7 @@ protected:
     {
         std::map<int, QVariant> out;
         for (const auto& row :
-             module->readRows({QStringLiteral("Nr"), QStringLiteral("ZuletztRegistriert")}))
+             module->readRowsMatching({QStringLiteral("Nr"), QStringLiteral("ZuletztRegistriert")}))
             out[row.values.at(0).toInt()] = row.values.at(1);
         return out;
     }

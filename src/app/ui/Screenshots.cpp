@@ -164,7 +164,8 @@ int renderAssistantPicture(THauptFormular& mainWindow, const QString& directory)
         return 0;
     int failures = 0;
     module->trial([&] {
-        module->setField(QStringLiteral("Ausgewaehlt"), true, QStringLiteral("NurManuell <> 0"));
+        module->setFieldMatching(QStringLiteral("Ausgewaehlt"), true,
+                                 QStringLiteral("NurManuell <> 0"));
         module->recount();
         mainWindow.pageControl()->setCurrentIndex(4);
         assistant->prepare(sampleSite());
@@ -308,8 +309,14 @@ int renderScreenshots(THauptFormular& mainWindow, const QString& directory)
         // The list pages show both sides filled: a sample selection that is undone
         // afterwards, so that the user's own selection stays as it was.
         module->trial([&] {
-            module->setField(QStringLiteral("Ausgewaehlt"), true,
-                             QStringLiteral("Nr % 4 = 0 OR Bewertung >= 4"));
+            QList<qint64> sample;
+            for (const auto& row :
+                 module->storeOrder({QStringLiteral("Nr"), QStringLiteral("Bewertung")})) {
+                const int nr = row.values.at(0).toInt();
+                if (nr % 4 == 0 || row.values.at(1).toInt() >= 4)
+                    sample << nr;
+            }
+            module->setFieldForNumbers(QStringLiteral("Ausgewaehlt"), true, sample);
             module->recount();
             savePages();
         });

@@ -132,9 +132,9 @@ protected:
     Traces traces()
     {
         Traces now;
-        for (const auto& row :
-             module->readRows({QStringLiteral("Nr"), QStringLiteral("Ausgewaehlt"),
-                               QStringLiteral("NurManuell"), QStringLiteral("ZuletztRegistriert")}))
+        for (const auto& row : module->readRowsMatching(
+                 {QStringLiteral("Nr"), QStringLiteral("Ausgewaehlt"), QStringLiteral("NurManuell"),
+                  QStringLiteral("ZuletztRegistriert")}))
             now.catalogue.push_back(row.values);
         now.siteFile = bytesOf(siteFile());
         now.answerPages = QDir(answers()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
@@ -291,7 +291,8 @@ TEST_F(MainWindowPreviewTest, TheRunsChecksComeFirst)
          2},
         {[this] {
              module->AllesNichtAuswaehlen();
-             module->setField(QStringLiteral("Ausgewaehlt"), true, QStringLiteral("Nr = 4"));
+             module->setFieldMatching(QStringLiteral("Ausgewaehlt"), true,
+                                      QStringLiteral("Nr = 4"));
              module->recount();
          },
          QStringLiteral("Bei keinem der von Ihnen ausgewählten Suchdienste kann automatisch "

@@ -201,7 +201,7 @@ TEST_F(MainWindowRunTest, ARunToItsEndShowsItsOutcomeOnTheStatusPage)
     const double today = pelvaro::base::DayNumber::fromDate(QDate::currentDate());
     std::map<QString, QVariant> dates;
     for (const auto& row :
-         module->readRows({QStringLiteral("Name"), QStringLiteral("ZuletztRegistriert")}))
+         module->readRowsMatching({QStringLiteral("Name"), QStringLiteral("ZuletztRegistriert")}))
         dates[row.values.at(0).toString()] = row.values.at(1);
     EXPECT_EQ(dates[QStringLiteral("Alpha")].toDouble(), today);
     EXPECT_EQ(dates[QStringLiteral("Gamma")].toDouble(), today);
@@ -261,8 +261,8 @@ TEST_F(MainWindowRunTest, ARunToItsEndShowsItsOutcomeOnTheStatusPage)
 TEST_F(MainWindowRunTest, HttpsServicesTrustTheExtraCertificatesOfTheSettings)
 {
     TestTlsServer tls;
-    module->setField(QStringLiteral("Action"), tls.url(QStringLiteral("/alpha")),
-                     QStringLiteral("Nr = 1"));
+    module->setFieldMatching(QStringLiteral("Action"), tls.url(QStringLiteral("/alpha")),
+                             QStringLiteral("Nr = 1"));
     server.script("/gamma", ScriptedAnswer::ok("Auch gut"));
     QFile ca(TestDirs::root() + QStringLiteral("/firma-ca.pem"));
     ASSERT_TRUE(ca.open(QIODevice::WriteOnly));
@@ -401,12 +401,13 @@ TEST_F(MainWindowRunTest, ACatalogueUpdateFromTheMenuShowsTheNewCatalogue)
 // the next run leaves the endpoint alone until its wait has passed.
 TEST_F(MainWindowRunTest, IndexNowEndpointsNeedAKeyAndWaitAfter429)
 {
-    module->setField(QStringLiteral("Ausgewaehlt"), false, QStringLiteral("Nr <= 3"));
+    module->setFieldMatching(QStringLiteral("Ausgewaehlt"), false, QStringLiteral("Nr <= 3"));
     // Delta becomes an IndexNow endpoint.
     const QString delta = QStringLiteral("Nr = 4");
-    module->setField(QStringLiteral("NurManuell"), false, delta);
-    module->setField(QStringLiteral("IndexNow"), true, delta);
-    module->setField(QStringLiteral("Action"), server.url(QStringLiteral("/indexnow")), delta);
+    module->setFieldMatching(QStringLiteral("NurManuell"), false, delta);
+    module->setFieldMatching(QStringLiteral("IndexNow"), true, delta);
+    module->setFieldMatching(QStringLiteral("Action"), server.url(QStringLiteral("/indexnow")),
+                             delta);
     module->refreshListViews();
     module->recount();
     pelvaro::site::SiteRecord record = pelvaro::bench::filledRecord();
@@ -414,8 +415,8 @@ TEST_F(MainWindowRunTest, IndexNowEndpointsNeedAKeyAndWaitAfter429)
     window->document().record() = record;
     window->sitePage().showRecord(record);
     const auto selectedEndpoint = [this] {
-        return module->readRows({QStringLiteral("Nr")}, QStringLiteral("Ausgewaehlt = 1")).size() ==
-               1;
+        return module->readRowsMatching({QStringLiteral("Nr")}, QStringLiteral("Ausgewaehlt = 1"))
+                   .size() == 1;
     };
 
     window->pageControl()->setCurrentIndex(3);
@@ -430,7 +431,7 @@ TEST_F(MainWindowRunTest, IndexNowEndpointsNeedAKeyAndWaitAfter429)
     server.script("/" + key.toLatin1() + ".txt", ScriptedAnswer::ok(key.toLatin1()));
     server.script("/indexnow",
                   ScriptedAnswer::status("HTTP/1.0 429 Too Many Requests", {"Retry-After: 600"}));
-    module->setField(QStringLiteral("Ausgewaehlt"), true, QStringLiteral("Nr = 1"));
+    module->setFieldMatching(QStringLiteral("Ausgewaehlt"), true, QStringLiteral("Nr = 1"));
     module->refreshListViews();
     module->recount();
     submit([&](TThreadForm& form) {
@@ -453,7 +454,7 @@ TEST_F(MainWindowRunTest, IndexNowEndpointsNeedAKeyAndWaitAfter429)
         << stored.settings().serviceWaits.toStdString();
 
     // Still waiting: the next run sends nothing there.
-    module->setField(QStringLiteral("Ausgewaehlt"), true, delta);
+    module->setFieldMatching(QStringLiteral("Ausgewaehlt"), true, delta);
     module->refreshListViews();
     module->recount();
     const qsizetype requestsBefore = server.requests().size();
@@ -475,7 +476,7 @@ TEST_F(MainWindowRunTest, IndexNowEndpointsNeedAKeyAndWaitAfter429)
     window->findChild<QAction*>(QStringLiteral("ActionFilterAktivieren"))->trigger();
     std::vector<qint64> selected;
     for (const auto& row :
-         module->readRows({QStringLiteral("Nr")}, QStringLiteral("Ausgewaehlt = 1")))
+         module->readRowsMatching({QStringLiteral("Nr")}, QStringLiteral("Ausgewaehlt = 1")))
         selected.push_back(row.values.at(0).toLongLong());
     EXPECT_EQ(selected, (std::vector<qint64>{2, 3, 4}));
 }
@@ -513,7 +514,7 @@ TEST_F(MainWindowRunTest, WhatWasNeverSentStaysSelectedAndTheLastReportStays)
     });
     std::vector<QString> selected;
     for (const auto& row :
-         module->readRows({QStringLiteral("Name")}, QStringLiteral("Ausgewaehlt = 1")))
+         module->readRowsMatching({QStringLiteral("Name")}, QStringLiteral("Ausgewaehlt = 1")))
         selected.push_back(row.values.at(0).toString());
     EXPECT_EQ(selected, (std::vector<QString>{QStringLiteral("Beta"), QStringLiteral("Gamma"),
                                               QStringLiteral("Delta")}));

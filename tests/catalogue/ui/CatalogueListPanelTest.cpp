@@ -428,7 +428,7 @@ TEST_F(DetailsWindowTest, ShowsTheCurrentServiceOfTheListAskedFor)
 // a service the site was never sent to says so and shows no list.
 TEST_F(DetailsWindowTest, ShowsWhatTheOpenSiteSent)
 {
-    module->setField(QStringLiteral("IndexNow"), true, QStringLiteral("Nr = 4"));
+    module->setFieldMatching(QStringLiteral("IndexNow"), true, QStringLiteral("Nr = 4"));
     SiteRecord site;
     LedgerEntry sent;
     sent.nr = 4;

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include "CatalogueRows.h"
+
 #include <functional>
 #include <memory>
 
@@ -86,10 +88,13 @@ protected:
     {
         return QStringLiteral("Anz. passender Datensätze: %1").arg(count);
     }
+    // Counted in SQL, past every view and past the filter language under test.
     qsizetype rowsWhere(const char* condition)
     {
-        return qsizetype(
-            module->readRows({QStringLiteral("Nr")}, QString::fromUtf8(condition)).size());
+        auto query = module->database().prepare(
+            QStringLiteral("SELECT COUNT(*) FROM dba WHERE %1").arg(QString::fromUtf8(condition)));
+        query.step();
+        return qsizetype(query.columnInt64(0));
     }
 
     // Where the list draws an item's check box, and its name.
@@ -177,7 +182,7 @@ TEST_F(FilterBoxTest, PendingBoxReadsTheOpenSite)
     pelvaro::site::SiteRecord site;
     site.TitleEdit = QStringLiteral("Bäckerei Sommer");
     for (const TDataModule1::StoreRow& row :
-         module->readRows({QStringLiteral("Nr"), QStringLiteral("IndexNow")})) {
+         module->readRowsMatching({QStringLiteral("Nr"), QStringLiteral("IndexNow")})) {
         LedgerEntry entry;
         entry.nr = row.values[0].toInt();
         entry.outcome =
@@ -256,7 +261,9 @@ TEST_F(FilterBoxTest, CountryListFollowsItsBoxAndTicksOnlyByTheBox)
 
 TEST_F(FilterBoxTest, HelpAndCancelKeepSelectionAndTicksForTheNextOpening)
 {
-    module->setField(QStringLiteral("Ausgewaehlt"), true, QStringLiteral("rowid <= 20"));
+    module->setFieldOfRows(
+        QStringLiteral("Ausgewaehlt"), true,
+        pelvaro::test::rowsWhere(*module, [](qint64 r, int) { return r <= 20; }));
     module->recount();
     const SelectionCounters before = module->counters();
     const bool applied = run([&](TFilterBox& box) {

@@ -116,7 +116,7 @@ protected:
     double dateOf(int nr)
     {
         for (const auto& row :
-             module->readRows({QStringLiteral("Nr"), QStringLiteral("ZuletztRegistriert")}))
+             module->readRowsMatching({QStringLiteral("Nr"), QStringLiteral("ZuletztRegistriert")}))
             if (row.values.at(0).toInt() == nr)
                 return row.values.at(1).toDouble();
         return -1;
