@@ -161,17 +161,31 @@ void SubmissionScheduler::FormActivate()
     }
     m_inFlight = 0;
     m_allHandedOut = m_abortRequested = false;
-    m_startCaption = startCaption;
+    m_state = RunState::Ready;
     setPanel(2, QStringLiteral("Zu übertragen: Einträge %1").arg(m_list.count));
     setPanel(0, QStringLiteral("Aktivierte Threads: %1").arg(m_threadCount));
     emit changed();
+}
+
+QString SubmissionScheduler::startButtonCaption() const
+{
+    switch (m_state) {
+    case RunState::Waiting:
+        return QStringLiteral("S&tart");
+    case RunState::Running:
+        return abortCaption;
+    case RunState::Ready:
+    case RunState::Ended:
+        break;
+    }
+    return startCaption;
 }
 
 void SubmissionScheduler::StartenButtonClick()
 {
     if (!m_startEnabled)
         return;
-    if (m_startCaption == abortCaption) {
+    if (m_state == RunState::Running) {
         if (!m_abortRequested) {
             const base::MessageAnswer answer = m_ui.showMessage(
                 base::MessageKind::Information, base::AppInfo::title(),
@@ -184,7 +198,7 @@ void SubmissionScheduler::StartenButtonClick()
                     "\"Abbrechen\", um sofort abzubrechen.)"),
                 base::MessageButtons::YesNo);
             // The run may have ended while the question was open.
-            if (answer != base::MessageAnswer::Yes || m_finished)
+            if (answer != base::MessageAnswer::Yes || finished())
                 return;
             m_abortRequested = true;
             setPanel(2, QStringLiteral("Abbruchanforderung wird bearbeitet."));
@@ -195,13 +209,9 @@ void SubmissionScheduler::StartenButtonClick()
         }
         m_abortTimer.stop();
         sleepAllWorkers();
-        ThreadsBeenden();
-        m_abortRequested = false;
         // The window behind the box shows the slots as they are now, not as they were.
-        emit aboutToShowMessage();
-        m_ui.information(abortDoneText);
-        emit changed();
-        emit runEnded(abortDoneText);
+        ThreadsBeenden();
+        endRun(abortDoneText);
         return;
     }
 
@@ -209,12 +219,7 @@ void SubmissionScheduler::StartenButtonClick()
     // A CA file that cannot be used would fail every https service one by one; one message
     // before anything is sent says it once, and the run ends without a result.
     if (const QString problem = HttpExchange::checkCaFile(m_caFile); !problem.isEmpty()) {
-        emit aboutToShowMessage();
-        m_ui.error(problem);
-        m_startEnabled = false;
-        m_finished = true;
-        emit changed();
-        emit runEnded(problem);
+        endRun(problem, Notice::Error);
         return;
     }
     m_inFlight = 0;
@@ -241,7 +246,7 @@ void SubmissionScheduler::StartenButtonClick()
                     : KeyGate::None;
     setPanel(2, QStringLiteral("Übertragung an %1 Suchdienste.").arg(m_list.count));
     m_busyCursor = true;
-    m_startCaption = abortCaption;
+    m_state = RunState::Running;
     for (int i = 0; i < k; ++i) {
         if (NaechstenEintragStarten())
             continue;
@@ -249,15 +254,7 @@ void SubmissionScheduler::StartenButtonClick()
             const QString message = QStringLiteral("Die Übertragung ist abgeschlossen: Es konnten "
                                                    "keine Anmeldungen erfolgreich durchgeführt "
                                                    "werden!");
-            emit aboutToShowMessage();
-            m_ui.information(message);
-            m_startCaption = startCaption;
-            m_startEnabled = false;
-            m_busyCursor = false;
-            m_timer1.stop();
-            m_finished = true;
-            emit changed();
-            emit runEnded(message);
+            endRun(message);
             return;
         }
         break;
@@ -484,8 +481,6 @@ void SubmissionScheduler::ErgebnisVerarbeiten(int slot, quint64 ticket,
         return;
     }
 
-    m_timer1.stop();
-    m_abortTimer.stop();
     QString message;
     if (m_allHandedOut && !m_abortRequested) {
         message = QStringLiteral("Die Übertragung ist abgeschlossen!");
@@ -501,9 +496,24 @@ void SubmissionScheduler::ErgebnisVerarbeiten(int slot, quint64 ticket,
     } else {
         message = QStringLiteral("Die Übertragung wurde abgebrochen!");
     }
-    emit aboutToShowMessage();
-    m_ui.information(message);
-    m_startCaption = startCaption;
+    // The timers stop before the box: while it is open nothing may tick.
+    m_timer1.stop();
+    m_abortTimer.stop();
+    endRun(message);
+}
+
+void SubmissionScheduler::endRun(const QString& message, Notice notice)
+{
+    if (!message.isEmpty()) {
+        emit aboutToShowMessage();
+        if (notice == Notice::Error)
+            m_ui.error(message);
+        else
+            m_ui.information(message);
+    }
+    m_timer1.stop();
+    m_abortTimer.stop();
+    m_state = RunState::Ended;
     m_startEnabled = false;
     m_busyCursor = false;
     {
@@ -512,7 +522,6 @@ void SubmissionScheduler::ErgebnisVerarbeiten(int slot, quint64 ticket,
     }
     m_inFlight = 0;
     m_allHandedOut = m_abortRequested = false;
-    m_finished = true;
     emit changed();
     emit runEnded(message);
 }
@@ -605,8 +614,7 @@ void SubmissionScheduler::TimerAbbruchanforderungTimer()
     m_abortTimer.stop();
     sleepAllWorkers();
     ThreadsBeenden();
-    emit changed();
-    emit runEnded(QString());
+    endRun(QString());
 }
 
 void SubmissionScheduler::ThreadsBeenden()
@@ -619,11 +627,10 @@ void SubmissionScheduler::ThreadsBeenden()
     for (auto& worker : m_threads)
         worker.reset();
     m_inFlight = 0;
-    m_startCaption = startCaption;
+    m_state = RunState::Ended;
     m_startEnabled = false;
     m_busyCursor = false;
     m_timer1.stop();
-    m_finished = true;
 }
 
 bool SubmissionScheduler::SchliessenButtonClick()

@@ -91,7 +91,16 @@ public:
 
     // What the window shows.
     const Slot& slot(int index) const { return m_slots[size_t(index)]; }
-    const QString& startButtonCaption() const { return m_startCaption; }
+    // Where the run stands; the start button's caption follows from it.
+    enum class RunState
+    {
+        Waiting, // the window is not shown yet
+        Ready,
+        Running,
+        Ended,
+    };
+    RunState runState() const { return m_state; }
+    QString startButtonCaption() const;
     bool startButtonEnabled() const { return m_startEnabled; }
     bool busyCursor() const { return m_busyCursor; }
     QString panel(int index) const { return m_panels[size_t(index)]; }
@@ -101,7 +110,7 @@ public:
     bool timer1Active() const { return m_timer1.isActive(); }
     bool abortTimerActive() const { return m_abortTimer.isActive(); }
     // Whether the run has ended (the button is then disabled for good).
-    bool finished() const { return m_finished; }
+    bool finished() const { return m_state == RunState::Ended; }
 
     int ErfolgZaehler() const { return m_successes; }
     int FehlerZaehler() const { return m_failures; }
@@ -140,6 +149,15 @@ private:
     void SlotAnzeigen(int slot, SlotState state);
     void ThreadsAnlegen();
     void ThreadsBeenden();
+    // Every end of a run goes through here: `message` shown first (as an error or an
+    // information, or not at all when empty), then the button back to "Start" and off, the
+    // timers and counts reset, and the window told.
+    enum class Notice
+    {
+        Information,
+        Error,
+    };
+    void endRun(const QString& message, Notice notice = Notice::Information);
     std::optional<TEineEngine> NaechstenEintragHolen();
     bool NaechstenEintragStarten();
     void ErgebnisVerarbeiten(int slot, quint64 ticket, const ExchangeResult& result);
@@ -197,8 +215,7 @@ private:
     bool m_allHandedOut = false;   // AlleVergeben
     bool m_abortRequested = false; // AbbruchAngefordert
     bool m_activated = false;
-    bool m_finished = false;
-    QString m_startCaption = QStringLiteral("S&tart");
+    RunState m_state = RunState::Waiting;
     bool m_startEnabled = true;
     bool m_busyCursor = false;
     std::array<QString, 3> m_panels;
