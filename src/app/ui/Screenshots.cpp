@@ -119,7 +119,7 @@ int renderMetaTagPictures(THauptFormular& mainWindow, const QString& directory)
     writeFile(folder.filePath(QStringLiteral("logo.png")), QByteArray(4711, '\0'));
 
     QTabWidget* pages = mainWindow.pageControl();
-    pages->setCurrentIndex(1);
+    pages->setCurrentIndex(THauptFormular::MetaTagPage);
     tools::ui::MetaTagPage& page = mainWindow.metaTagPage();
     const tools::MetaTagForm before = page.form();
     tools::MetaTagForm form;
@@ -144,7 +144,7 @@ int renderMetaTagPictures(THauptFormular& mainWindow, const QString& directory)
     failures += save(mainWindow, directory, QStringLiteral("metatags")) ? 0 : 1;
     page.setForm(before);
     page.monitorTick();
-    pages->setCurrentIndex(0);
+    pages->setCurrentIndex(THauptFormular::SiteDescriptionPage);
 
     // "HEAD-Abschnitt zeigen" on the first page, read as the button reads it.
     const tools::HeadExtraction extracted = tools::MetaTagImporter::extractHead(
@@ -167,7 +167,7 @@ int renderAssistantPicture(THauptFormular& mainWindow, const QString& directory)
         module->setFieldMatching(QStringLiteral("Ausgewaehlt"), true,
                                  QStringLiteral("NurManuell <> 0"));
         module->recount();
-        mainWindow.pageControl()->setCurrentIndex(4);
+        mainWindow.pageControl()->setCurrentIndex(THauptFormular::ManualSubmissionPage);
         assistant->prepare(sampleSite());
         QCoreApplication::processEvents();
         const QPixmap main = mainWindow.grab();
@@ -184,7 +184,7 @@ int renderAssistantPicture(THauptFormular& mainWindow, const QString& directory)
             ++failures;
         }
         assistant->hide();
-        mainWindow.pageControl()->setCurrentIndex(0);
+        mainWindow.pageControl()->setCurrentIndex(THauptFormular::SiteDescriptionPage);
     });
     module->recount();
     mainWindow.RefreshCounts();
@@ -303,7 +303,7 @@ int renderScreenshots(THauptFormular& mainWindow, const QString& directory)
                             ? 0
                             : 1;
         }
-        pages->setCurrentIndex(0);
+        pages->setCurrentIndex(THauptFormular::SiteDescriptionPage);
     };
     if (catalogue::TDataModule1* module = mainWindow.dataModule()) {
         // The list pages show both sides filled: a sample selection that is undone
@@ -379,7 +379,7 @@ int renderScreenshots(THauptFormular& mainWindow, const QString& directory)
         const QStringList ownFailures =
             std::exchange(mainWindow.FehlgeschlagenListe, showcase.failureLines());
         mainWindow.showResults(successRows, failureRows);
-        pages->setCurrentIndex(5);
+        pages->setCurrentIndex(THauptFormular::StatusPage);
         failures +=
             save(mainWindow, directory, QStringLiteral("main-TabStatusbericht-run")) ? 0 : 1;
 
@@ -406,7 +406,7 @@ int renderScreenshots(THauptFormular& mainWindow, const QString& directory)
                 mainWindow.ui(), successRows, failureRows, view);
             failures += save(*standard, directory, QLatin1String(name)) ? 0 : 1;
         }
-        pages->setCurrentIndex(0);
+        pages->setCurrentIndex(THauptFormular::SiteDescriptionPage);
         mainWindow.ErfolgreichListe = ownSuccesses;
         mainWindow.FehlgeschlagenListe = ownFailures;
         mainWindow.showResults({}, {});

@@ -97,9 +97,9 @@ template <typename Command> void THauptFormular::changeSelection(Command&& comma
     });
 }
 
-const std::array<THauptFormular::PageInfo, 6>& THauptFormular::pages()
+const std::array<THauptFormular::PageInfo, THauptFormular::PageCount>& THauptFormular::pages()
 {
-    static const std::array<PageInfo, 6> list{{
+    static const std::array<PageInfo, PageCount> list{{
         {"TabSiteDescription", "Kenndaten eingeben", 3},
         {"TabMetaTags", "Meta-Tags generieren", 3000},
         {"TabSelectEngine", "Suchdienste auswählen", 4},
@@ -149,7 +149,7 @@ THauptFormular::THauptFormular(base::UiServices& ui, const QString& settingsFile
     connect(m_sitePage, &site::ui::SiteDescriptionPage::hintFinished, this,
             [this] { setStatusAlarm(false); });
     connect(m_sitePage, &site::ui::SiteDescriptionPage::requiredFieldFocused, this,
-            [this] { m_pages->setCurrentIndex(0); });
+            [this] { m_pages->setCurrentIndex(SiteDescriptionPage); });
 
     createPages();
     createMenus();
@@ -179,7 +179,7 @@ void THauptFormular::createPages()
     m_pages = new QTabWidget(this);
     m_pages->setObjectName(QStringLiteral("PageControl"));
     m_pages->tabBar()->setAttribute(Qt::WA_Hover);
-    const std::array<QStringList, 6> toolButtons{{
+    const std::array<QStringList, PageCount> toolButtons{{
         {tr("Felder löschen"), tr("Speichern"), tr("Öffnen")},
         {tr("Meta-Tags einlesen"), tr("HEAD-Abschnitt zeigen"), tr("Datei bearbeiten"),
          tr("Meta-Tags generieren"), tr("Kenndaten importieren"), tr("In Zwischenablage")},
@@ -189,7 +189,7 @@ void THauptFormular::createPages()
         {tr("Standard-Bericht"), tr("RTF-Bericht")},
     }};
     using Icon = base::ui::ProgramIcons::Command;
-    const std::array<std::vector<Icon>, 6> toolIcons{{
+    const std::array<std::vector<Icon>, PageCount> toolIcons{{
         {Icon::Clear, Icon::Save, Icon::Open},
         {Icon::Open, Icon::ShowSource, Icon::EditFile, Icon::Run, Icon::Import, Icon::Copy},
         {Icon::Filter, Icon::Save, Icon::Open},
@@ -197,16 +197,16 @@ void THauptFormular::createPages()
         {Icon::Start},
         {Icon::Table, Icon::TextDocument},
     }};
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < PageCount; ++i) {
         m_pages->addTab(createPage(i, toolButtons[size_t(i)]), tr(pages()[size_t(i)].caption));
-        const QList<QAction*> buttons = toolBar(i)->actions();
+        const QList<QAction*> buttons = toolBarAt(i)->actions();
         for (size_t j = 0; j < toolIcons[size_t(i)].size(); ++j)
             buttons.at(qsizetype(j))
                 ->setIcon(base::ui::ProgramIcons::icon(toolIcons[size_t(i)][j]));
     }
-    m_pageContents[0]->layout()->addWidget(m_sitePage);
+    m_pageContents[SiteDescriptionPage]->layout()->addWidget(m_sitePage);
 
-    QToolBar* site = toolBar(0);
+    QToolBar* site = toolBar(SiteDescriptionPage);
     connect(site->actions().at(0), &QAction::triggered, this,
             [this] { m_ui.guarded([this] { m_document->New(); }); });
     connect(site->actions().at(1), &QAction::triggered, this,
@@ -216,12 +216,12 @@ void THauptFormular::createPages()
 
     createStatusPage();
     createMetaTagPage();
-    QAction* assistant = toolBar(4)->actions().at(0);
+    QAction* assistant = toolBar(ManualSubmissionPage)->actions().at(0);
     assistant->setObjectName(QStringLiteral("ActionAnmeldehilfe"));
     connect(assistant, &QAction::triggered, this, &THauptFormular::startAssistant);
     connect(m_sitePage, &site::ui::SiteDescriptionPage::checkUrlRequested, this,
             &THauptFormular::checkUrl);
-    QToolBar* automatic = toolBar(3);
+    QToolBar* automatic = toolBar(AutomaticSubmissionPage);
     automatic->actions().at(0)->setObjectName(QStringLiteral("SubmitBtn"));
     connect(automatic->actions().at(0), &QAction::triggered, this, &THauptFormular::SubmitBtnClick);
     QAction* preview = automatic->actions().at(1);
@@ -233,7 +233,7 @@ void THauptFormular::createPages()
     indexNow->setToolTip(tr("Schlüssel, Schlüsseldatei und Adressen für die IndexNow-Dienste"));
     connect(indexNow, &QAction::triggered, this, &THauptFormular::IndexNowBtnClick);
 
-    const QList<QAction*> selection = toolBar(2)->actions();
+    const QList<QAction*> selection = toolBar(SelectionPage)->actions();
     selection.at(0)->setObjectName(QStringLiteral("ActionFilterAktivieren"));
     selection.at(0)->setToolTip(tr("Hier klicken, um Suchdienste zu filtern"));
     selection.at(1)->setObjectName(QStringLiteral("ActionAuswahlSpeichern"));
@@ -289,7 +289,7 @@ QWidget* THauptFormular::createPage(int index, const QStringList& toolButtons)
     return page;
 }
 
-QToolBar* THauptFormular::toolBar(int index) const
+QToolBar* THauptFormular::toolBarAt(int index) const
 {
     return m_pages->widget(index)->findChild<QToolBar*>(QString(), Qt::FindDirectChildrenOnly);
 }
@@ -576,26 +576,26 @@ void THauptFormular::pageChanged(int index)
 
 void THauptFormular::pageHidden(int pageCode)
 {
-    if (pageCode == 1)
+    if (pageCode - 1 == SiteDescriptionPage)
         m_document->ToRecord();
-    else if (pageCode == 2)
+    else if (pageCode - 1 == MetaTagPage)
         m_metaTags->pageHidden();
 }
 
 void THauptFormular::pageShown(int pageCode)
 {
     m_activePageCode = pageCode;
-    switch (pageCode) {
-    case 1:
+    switch (Page(pageCode - 1)) {
+    case SiteDescriptionPage:
         setStatus(tr("Füllen Sie bitte alle Felder im Formular aus."));
         break;
-    case 2:
+    case MetaTagPage:
         setStatus(tools::MetaTagGenerator::statusPageShown());
         m_metaTags->pageShown();
         break;
-    case 3:
-    case 4:
-    case 5: {
+    case SelectionPage:
+    case AutomaticSubmissionPage:
+    case ManualSubmissionPage: {
         if (!m_module)
             break;
         RefreshCounts();
@@ -606,17 +606,17 @@ void THauptFormular::pageShown(int pageCode)
         setStatus(CatalogueLists::totalEntriesText(m_module->counters()));
         break;
     }
-    case 6: {
+    case StatusPage: {
         const bool results =
             reports::StatusPage::reportsEnabled(ErfolgreichListe, FehlgeschlagenListe);
-        for (QAction* action : toolBar(5)->actions())
+        for (QAction* action : toolBar(StatusPage)->actions())
             if (action->objectName() == QLatin1String("BtnStandardBericht") ||
                 action->objectName() == QLatin1String("BtnRTFBericht"))
                 action->setEnabled(results);
         setStatus(reports::StatusPage::statusText());
         break;
     }
-    default:
+    case PageCount:
         break;
     }
 }
@@ -694,7 +694,7 @@ void THauptFormular::openFocusedServiceLink(bool submissionPage)
 void THauptFormular::createStatusPage()
 {
     using reports::StatusPage;
-    const QList<QAction*> buttons = toolBar(5)->actions();
+    const QList<QAction*> buttons = toolBar(THauptFormular::StatusPage)->actions();
     buttons.at(0)->setObjectName(QStringLiteral("BtnStandardBericht"));
     buttons.at(1)->setObjectName(QStringLiteral("BtnRTFBericht"));
     buttons.at(0)->setToolTip(tr("Hier klicken, um Standardbericht zu erzeugen"));
@@ -714,7 +714,7 @@ void THauptFormular::createStatusPage()
         });
     });
 
-    QWidget* content = m_pageContents[5];
+    QWidget* content = m_pageContents[THauptFormular::StatusPage];
     auto* row = new QWidget(content);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -797,9 +797,9 @@ bool THauptFormular::event(QEvent* event)
 
 void THauptFormular::createMetaTagPage()
 {
-    m_metaTags = new tools::ui::MetaTagPage(m_ui, m_pageContents[1]);
+    m_metaTags = new tools::ui::MetaTagPage(m_ui, m_pageContents[MetaTagPage]);
     m_metaTags->setObjectName(QStringLiteral("MetaTagPage"));
-    m_pageContents[1]->layout()->addWidget(m_metaTags);
+    m_pageContents[MetaTagPage]->layout()->addWidget(m_metaTags);
     connect(m_metaTags, &tools::ui::MetaTagPage::statusText, this,
             [this](const QString& text) { setStatus(text); });
 
@@ -812,7 +812,7 @@ void THauptFormular::createMetaTagPage()
         {"ActionKenndatenImportieren", nullptr},
         {"ActionInZwischenablage", [](Page& page) { page.copyTagsToClipboard(); }},
     }};
-    const QList<QAction*> buttons = toolBar(1)->actions();
+    const QList<QAction*> buttons = toolBar(MetaTagPage)->actions();
     const QStringList hints = Page::toolButtonHints();
     for (size_t i = 0; i < commands.size(); ++i) {
         QAction* button = buttons.at(qsizetype(i));
@@ -844,7 +844,7 @@ void THauptFormular::startAssistant()
         const Start start = tools::ManualAssistant::checkStart(
             m_ui, [this] { return m_sitePage->RequiredFieldCheck(); }, m_module->counters());
         if (start == Start::ToSitePage) {
-            m_pages->setCurrentIndex(0);
+            m_pages->setCurrentIndex(SiteDescriptionPage);
             return;
         }
         if (start != Start::Go)
@@ -852,7 +852,7 @@ void THauptFormular::startAssistant()
         site::SiteRecord values;
         m_sitePage->readInto(values);
         m_assistant->run(values, this);
-        m_pages->setCurrentIndex(4);
+        m_pages->setCurrentIndex(ManualSubmissionPage);
     });
 }
 
@@ -934,9 +934,9 @@ bool THauptFormular::submissionMayStart(submit::SubmissionRun& run, bool overwri
         const Start start = run.checkStart([this] { return m_sitePage->RequiredFieldCheck(); },
                                            siteAddress, overwriteReport || m_reportKept);
         if (start == Start::NothingSelected)
-            m_pages->setCurrentIndex(2);
+            m_pages->setCurrentIndex(SelectionPage);
         else if (start == Start::NothingAutomatic)
-            m_pages->setCurrentIndex(4);
+            m_pages->setCurrentIndex(ManualSubmissionPage);
         else if (start == Start::AddressInvalid)
             m_sitePage->focusField(site::FieldGuidance::UrlTag);
         started = start == Start::Go;
@@ -1004,7 +1004,7 @@ void THauptFormular::SubmitBtnClick()
     }
     showResults(run.successRows(), run.failureRows());
     RefreshCounts();
-    m_pages->setCurrentIndex(5);
+    m_pages->setCurrentIndex(StatusPage);
     if (const QString stop = run.indexNowStopText(); !stop.isEmpty())
         m_ui.warning(stop);
 }
@@ -1074,7 +1074,7 @@ QWidget* THauptFormular::createLinkBar(int pageCode)
 
 QWidget* THauptFormular::createMoveButtons()
 {
-    auto* column = new QWidget(m_pageContents[2]);
+    auto* column = new QWidget(m_pageContents[SelectionPage]);
     column->setObjectName(QStringLiteral("MoveButtons"));
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);

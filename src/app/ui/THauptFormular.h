@@ -64,7 +64,19 @@ public:
         int helpContext;
     };
     // The pages in tab order; ActivePageCode is the position plus one.
-    static const std::array<PageInfo, 6>& pages();
+    enum Page : int
+    {
+        SiteDescriptionPage,
+        MetaTagPage,
+        SelectionPage,
+        AutomaticSubmissionPage,
+        ManualSubmissionPage,
+        StatusPage,
+        PageCount,
+    };
+    static const std::array<PageInfo, PageCount>& pages();
+    // The tool bar of a page.
+    QToolBar* toolBar(Page page) const { return toolBarAt(page); }
 
     THauptFormular(base::UiServices& ui, const QString& settingsFile, QWidget* parent = nullptr);
     ~THauptFormular() override;
@@ -169,7 +181,7 @@ private:
     void createPages();
     QWidget* createPage(int index, const QStringList& toolButtons);
     QWidget* createBottomPanel();
-    QToolBar* toolBar(int index) const;
+    QToolBar* toolBarAt(int index) const;
     void showFrameCaptions();
     void pageChanged(int index);
     void pageHidden(int pageCode);
@@ -233,7 +245,7 @@ private:
     std::vector<submit::ResultRow> m_failureRows;
     // The filter's ticks outlive the dialog for the whole program run.
     catalogue::FilterCriteria m_filterCriteria;
-    std::array<QWidget*, 6> m_pageContents{};
+    std::array<QWidget*, PageCount> m_pageContents{};
     catalogue::ui::DetailsWindow* m_details = nullptr;
     tools::ui::MetaTagPage* m_metaTags = nullptr;
     tools::ui::TFormManuellHilfe* m_assistant = nullptr;
