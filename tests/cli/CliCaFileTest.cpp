@@ -12,8 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 using pelvaro::base::SettingsStore;
 using pelvaro::cli::CliCommands;
 using pelvaro::test::cli;
@@ -48,9 +46,9 @@ TEST(CliCaFile, UnusableFileStopsTheRunAndTheOptionWinsOverTheSetting)
     const QString proxy = QStringLiteral("127.0.0.1:%1").arg(farm.port());
     const QString missing = TestDirs::root() + QStringLiteral("/fehlt.pem");
     const QString refusal =
-        QStringLiteral("Fehler: Die Zertifikatsdatei %1 kann nicht verwendet werden: ")
-            .arg(missing) +
-        QString::fromLocal8Bit(std::strerror(ENOENT)) + QStringLiteral(" (Error #2)\n");
+        QStringLiteral("Fehler: Die Zertifikatsdatei %1 kann nicht verwendet werden: Datei oder "
+                       "Verzeichnis nicht vorhanden (No such file or directory)\n")
+            .arg(missing);
 
     const Output byOption = cli({QStringLiteral("submit"), sit, QStringLiteral("--proxy"), proxy,
                                  QStringLiteral("--ca-file"), missing});
