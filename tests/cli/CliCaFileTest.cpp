@@ -21,9 +21,10 @@ using pelvaro::test::TestDirs;
 
 namespace {
 
+// The settings of the program directory the in-process command line is given with --home.
 void storeCaSetting(const QString& path)
 {
-    SettingsStore store(SettingsStore::defaultFilePath());
+    SettingsStore store(SettingsStore::filePathIn(TestDirs::programDir()));
     ASSERT_TRUE(store.LoadSettings());
     store.settings().caFile = path;
     ASSERT_TRUE(store.SaveSettings());
