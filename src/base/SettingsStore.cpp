@@ -176,6 +176,12 @@ QString SettingsStore::defaultFilePath()
     return probe.fileName();
 }
 
+QString SettingsStore::filePathIn(const QString& programDirectory)
+{
+    return programDirectory + QLatin1Char('/') + AppInfo::settingsApplication() +
+           QStringLiteral(".ini");
+}
+
 QString SettingsStore::readErrorText()
 {
     return QStringLiteral("Fehler beim Lesen der Registry. Bitte überprüfen Sie Ihr System!\n\n"

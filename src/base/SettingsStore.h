@@ -43,6 +43,9 @@ public:
     // The per-user settings file: the user's config folder, organisation
     // "Trevanix GmbH", application "Pelvaro! 1.6.1".
     static QString defaultFilePath();
+    // The settings file of a program directory chosen for one call (pelvaro-cli --home): the
+    // same file name, inside that directory, so the directory carries its own settings.
+    static QString filePathIn(const QString& programDirectory);
 
     // Fails only when the settings location cannot be read. A missing or mistyped value of
     // the original seven resets all values to their defaults, which are then written back

@@ -2,6 +2,7 @@
 
 #include "base/DayNumber.h"
 #include "base/Error.h"
+#include "base/SystemError.h"
 #include "catalogue/CsvReader.h"
 #include "catalogue/store/CatalogueDatabase.h"
 #include "catalogue/store/Database.h"
@@ -30,7 +31,7 @@ QString readText(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2")
-                        .arg(path, file.errorString()));
+                        .arg(path, base::SystemError::fromSystemText(file.errorString())));
     QByteArray bytes = file.readAll();
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);

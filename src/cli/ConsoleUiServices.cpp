@@ -11,15 +11,12 @@ using base::MessageKind;
 MessageAnswer ConsoleUiServices::showMessage(MessageKind kind, const QString&, const QString& text,
                                              MessageButtons buttons)
 {
-    QTextStream& stream =
-        (kind == MessageKind::Warning || kind == MessageKind::Error) ? m_err : m_out;
-    stream << text << '\n';
-    stream.flush();
     if (buttons != MessageButtons::Ok && m_nextAnswer) {
         const MessageAnswer answer = *m_nextAnswer;
         m_nextAnswer.reset();
         return answer;
     }
+    show(kind == MessageKind::Warning || kind == MessageKind::Error, text);
     switch (buttons) {
     case MessageButtons::Ok:
         return MessageAnswer::Ok;
@@ -44,21 +41,44 @@ std::optional<QString> ConsoleUiServices::getSaveFileName(const base::FileDialog
 
 bool ConsoleUiServices::openUrl(const QUrl& url)
 {
-    m_out << url.toString() << '\n';
-    m_out.flush();
+    *m_out << url.toString() << '\n';
+    m_out->flush();
     return true;
 }
 
 void ConsoleUiServices::showGeneralError(const QString& text)
 {
-    m_err << text << '\n';
-    m_err.flush();
+    show(true, text);
 }
 
 void ConsoleUiServices::showHelpWindow(const base::HelpPage& page)
 {
-    m_out << page.title << '\n';
-    m_out.flush();
+    *m_out << page.title << '\n';
+    m_out->flush();
+}
+
+void ConsoleUiServices::show(bool problem, const QString& text)
+{
+    if (m_holding && (problem || *m_holding == HeldProblems::Scope::Everything)) {
+        m_held.append({problem, text});
+        return;
+    }
+    QTextStream& stream = problem ? m_err : *m_out;
+    stream << text << '\n';
+    stream.flush();
+}
+
+void ConsoleUiServices::release(bool asErrors)
+{
+    m_holding.reset();
+    const QList<std::pair<bool, QString>> held = std::exchange(m_held, {});
+    for (const auto& [problem, text] : held) {
+        if (asErrors)
+            m_err << QStringLiteral("Fehler: ") << text << '\n';
+        else
+            show(problem, text);
+    }
+    m_err.flush();
 }
 
 } // namespace pelvaro::cli

@@ -2,6 +2,12 @@
 
 #include "base/UiServices.h"
 
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <utility>
+
 class QTextStream;
 
 namespace pelvaro::cli {
@@ -12,11 +18,43 @@ namespace pelvaro::cli {
 class ConsoleUiServices : public base::UiServices
 {
 public:
-    ConsoleUiServices(QTextStream& out, QTextStream& err) : m_out(out), m_err(err) {}
+    ConsoleUiServices(QTextStream& out, QTextStream& err) : m_out(&out), m_err(err) {}
+
+    // Where information goes from now on: standard error when standard output carries
+    // nothing but machine-readable lines.
+    void setInformationStream(QTextStream& stream) { m_out = &stream; }
 
     // The answer to the next question only, for a question the user has already answered by
-    // what they did (Ctrl+C asking to abort a run).
+    // what they did (Ctrl+C asking to abort a run). That question is not printed: the
+    // command says in its own words what happens.
     void answerNextQuestion(base::MessageAnswer answer) { m_nextAnswer = answer; }
+
+    // What a step that may refuse the whole command shows waits until the step's outcome is
+    // known: printed as the command's errors ("Fehler: ...") when it refused, or as it came
+    // when it went on. Warnings and errors are held; with Everything, notes too, for steps
+    // whose refusals the program words as notes ("select a service first"). Holding ends
+    // with the guard.
+    class HeldProblems
+    {
+    public:
+        enum class Scope
+        {
+            Problems,
+            Everything
+        };
+        explicit HeldProblems(ConsoleUiServices& ui, Scope scope = Scope::Problems) : m_ui(ui)
+        {
+            m_ui.m_holding = scope;
+        }
+        ~HeldProblems() { m_ui.release(false); }
+        HeldProblems(const HeldProblems&) = delete;
+        HeldProblems& operator=(const HeldProblems&) = delete;
+        // The step refused: what it said is why.
+        void refused() { m_ui.release(true); }
+
+    private:
+        ConsoleUiServices& m_ui;
+    };
 
     base::MessageAnswer showMessage(base::MessageKind kind, const QString& title,
                                     const QString& text, base::MessageButtons buttons) override;
@@ -42,10 +80,16 @@ protected:
     void showHelpWindow(const base::HelpPage& page) override;
 
 private:
-    QTextStream& m_out;
+    void show(bool problem, const QString& text);
+    void release(bool asErrors);
+
+    QTextStream* m_out;
     QTextStream& m_err;
     QString m_clipboard;
     std::optional<base::MessageAnswer> m_nextAnswer;
+    std::optional<HeldProblems::Scope> m_holding;
+    // Each with whether it is a warning or error.
+    QList<std::pair<bool, QString>> m_held;
 };
 
 } // namespace pelvaro::cli

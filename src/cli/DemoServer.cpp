@@ -1,10 +1,13 @@
 #include "cli/DemoServer.h"
 
 #include "base/Error.h"
+#include "base/SystemError.h"
+#include "cli/CliCommand.h"
 #include "cli/DemoUpdateFiles.h"
 #include "submit/HttpRequestParser.h"
 #include "submit/IndexNowKey.h"
 
+#include <QCommandLineParser>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -366,7 +369,7 @@ Answer answer(const QByteArray& raw, quint16 ownPort, bool secure)
 
 QString systemError(int error)
 {
-    return qt_error_string(error);
+    return base::SystemError::text(error);
 }
 
 // A CONNECT request's head, complete: the host it asks for, or empty when it names none
@@ -967,46 +970,32 @@ void DemoServer::serve()
 
 int DemoServer::runCommand(const QStringList& arguments, QTextStream& out, QTextStream& err)
 {
-    const QString usage = QStringLiteral(
-        "Aufruf: pelvaro-cli demo-server [--port P] [--delay MS] [--verbose] [--ca-out DATEI]");
-    const auto fail = [&](const QString& text) {
-        err << text << Qt::endl << usage << Qt::endl;
-        return 1;
-    };
+    CliCommand command(out, err);
+    QCommandLineParser parser;
+    const QCommandLineOption portOption(QStringLiteral("port"), QString(), QStringLiteral("P"));
+    const QCommandLineOption delayOption(QStringLiteral("delay"), QString(), QStringLiteral("MS"));
+    const QCommandLineOption verboseOption(QStringLiteral("verbose"));
+    const QCommandLineOption caOutOption(QStringLiteral("ca-out"), QString(),
+                                         QStringLiteral("DATEI.pem"));
+    parser.addOptions({portOption, delayOption, verboseOption, caOutOption});
+    if (const std::optional<int> end =
+            command.parse(parser, QStringLiteral("demo-server"), arguments, 0, 0))
+        return *end;
 
-    int port = 8080;
-    int delayMs = 0;
-    bool verbose = false;
-    QString caOut;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString& argument = arguments.at(i);
-        if (argument == QLatin1String("--verbose")) {
-            verbose = true;
-            continue;
-        }
-        if (argument == QLatin1String("--ca-out")) {
-            if (i + 1 >= arguments.size() || arguments.at(i + 1).isEmpty())
-                return fail(QStringLiteral("--ca-out erwartet einen Dateinamen."));
-            caOut = arguments.at(++i);
-            continue;
-        }
-        if (argument != QLatin1String("--port") && argument != QLatin1String("--delay"))
-            return fail(QStringLiteral("Unbekannte Angabe \"%1\".").arg(argument));
-        bool ok = false;
-        const int value = i + 1 < arguments.size() ? arguments.at(i + 1).toInt(&ok) : 0;
-        if (argument == QLatin1String("--port")) {
-            if (!ok || value < 0 || value > 65535)
-                return fail(QStringLiteral("--port erwartet eine Portnummer von 0 bis 65535."));
-            port = value;
-        } else {
-            if (!ok || value < 0 || value > MaxDelayMs)
-                return fail(QStringLiteral("--delay erwartet eine Wartezeit in Millisekunden "
-                                           "von 0 bis %1.")
-                                .arg(MaxDelayMs));
-            delayMs = value;
-        }
-        ++i;
-    }
+    bool ok = true;
+    const int port = parser.isSet(portOption) ? parser.value(portOption).toInt(&ok) : 8080;
+    if (!ok || port < 0 || port > 65535)
+        return command.usageError(
+            QStringLiteral("--port erwartet eine Portnummer von 0 bis 65535."));
+    const int delayMs = parser.isSet(delayOption) ? parser.value(delayOption).toInt(&ok) : 0;
+    if (!ok || delayMs < 0 || delayMs > MaxDelayMs)
+        return command.usageError(QStringLiteral("--delay erwartet eine Wartezeit in "
+                                                 "Millisekunden von 0 bis %1.")
+                                      .arg(MaxDelayMs));
+    const bool verbose = parser.isSet(verboseOption);
+    const QString caOut = parser.value(caOutOption);
+    if (parser.isSet(caOutOption) && caOut.isEmpty())
+        return command.usageError(QStringLiteral("--ca-out erwartet einen Dateinamen."));
 
     // The server thread logs while this thread may still be printing.
     std::mutex outLock;
@@ -1020,7 +1009,7 @@ int DemoServer::runCommand(const QStringList& arguments, QTextStream& out, QText
 
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0)
-        return fail(systemError(errno));
+        return command.fail(base::SystemError::text(errno));
     signalPipe.store(pipeFds[1]);
     struct sigaction action
     {
@@ -1047,8 +1036,7 @@ int DemoServer::runCommand(const QStringList& arguments, QTextStream& out, QText
     QString error;
     if (!server.listen(quint16(port), delayMs, &error)) {
         restoreSignals();
-        err << error << Qt::endl;
-        return 1;
+        return command.fail(error);
     }
     if (!caOut.isEmpty()) {
         QFile file(caOut);
@@ -1056,10 +1044,9 @@ int DemoServer::runCommand(const QStringList& arguments, QTextStream& out, QText
             file.write(server.caCertificatePem()) < 0 || !file.flush()) {
             server.close();
             restoreSignals();
-            err << QStringLiteral("Das Zertifikat kann nicht nach %1 geschrieben werden: %2")
-                       .arg(caOut, file.errorString())
-                << Qt::endl;
-            return 1;
+            return command.fail(
+                QStringLiteral("Das Zertifikat kann nicht nach %1 geschrieben werden: %2")
+                    .arg(caOut, base::SystemError::fromSystemText(file.errorString())));
         }
     }
     {

@@ -5,57 +5,31 @@
 #include "submit/IndexNowKey.h"
 #include "submit/IndexNowKeyCheck.h"
 
+#include <QCommandLineParser>
 #include <QTextStream>
 
 namespace pelvaro::cli {
 
 using submit::IndexNowKey;
 
-int IndexNowCommands::fail(const QString& message)
-{
-    m_out.flush();
-    m_err << QStringLiteral("Fehler: ") << message << '\n';
-    m_err.flush();
-    return 1;
-}
-
 int IndexNowCommands::run(const QStringList& arguments)
 {
     const QString sub = arguments.value(0);
-    if (sub == QLatin1String("key")) {
-        if (arguments.size() != 2)
-            return fail(QStringLiteral("indexnow key erwartet genau eine Site-Info-Datei."));
-        return key(arguments.at(1));
-    }
-    if (sub == QLatin1String("check")) {
-        QString path;
-        QString proxy;
-        std::optional<QString> caFile;
-        for (qsizetype i = 1; i < arguments.size(); ++i) {
-            if (arguments.at(i) == QLatin1String("--proxy")) {
-                if (i + 1 >= arguments.size())
-                    return fail(QStringLiteral("--proxy erwartet HOST[:PORT]."));
-                proxy = arguments.at(++i);
-            } else if (arguments.at(i) == QLatin1String("--ca-file")) {
-                if (i + 1 >= arguments.size())
-                    return fail(QStringLiteral("--ca-file erwartet eine PEM-Datei."));
-                caFile = arguments.at(++i);
-            } else if (path.isEmpty()) {
-                path = arguments.at(i);
-            } else {
-                return fail(QStringLiteral("Zu viele Angaben: \"%1\".").arg(arguments.at(i)));
-            }
-        }
-        if (path.isEmpty())
-            return fail(QStringLiteral("indexnow check erwartet eine Site-Info-Datei."));
-        return check(path, proxy, caFile);
-    }
-    return fail(
-        QStringLiteral("Unbekannter Befehl \"indexnow %1\". Siehe pelvaro-cli --help.").arg(sub));
+    if (sub == QLatin1String("key"))
+        return key(arguments.mid(1));
+    if (sub == QLatin1String("check"))
+        return check(arguments.mid(1));
+    return unknownSubcommand(QStringLiteral("indexnow"), arguments,
+                             QStringLiteral("indexnow erwartet key oder check."));
 }
 
-int IndexNowCommands::key(const QString& path)
+int IndexNowCommands::key(const QStringList& arguments)
 {
+    QCommandLineParser parser;
+    if (const std::optional<int> end =
+            parse(parser, QStringLiteral("indexnow key"), arguments, 1, 1))
+        return *end;
+    const QString path = parser.positionalArguments().first();
     site::SiteFile::ReadResult read = site::SiteFile::read(path);
     if (read.failure != site::SiteFile::Failure::None)
         return fail(read.message);
@@ -79,12 +53,25 @@ int IndexNowCommands::key(const QString& path)
           << QStringLiteral("Inhalt: %1\n").arg(key)
           << IndexNowKey::placementText(record.URLEdit, key) << '\n';
     m_out.flush();
-    return 0;
+    return Done;
 }
 
-int IndexNowCommands::check(const QString& path, const QString& proxy,
-                            const std::optional<QString>& caFile)
+int IndexNowCommands::check(const QStringList& arguments)
 {
+    QCommandLineParser parser;
+    const QCommandLineOption proxyOption(QStringLiteral("proxy"), QString(),
+                                         QStringLiteral("HOST[:PORT]"));
+    const QCommandLineOption caFileOption(QStringLiteral("ca-file"), QString(),
+                                          QStringLiteral("DATEI.pem"));
+    parser.addOptions({proxyOption, caFileOption});
+    if (const std::optional<int> end =
+            parse(parser, QStringLiteral("indexnow check"), arguments, 1, 1))
+        return *end;
+    const QString path = parser.positionalArguments().first();
+    const QString proxy = parser.value(proxyOption);
+    // Given, even empty, the option names the file for this call; else the setting does.
+    const std::optional<QString> caFile =
+        parser.isSet(caFileOption) ? std::optional(parser.value(caFileOption)) : std::nullopt;
     const site::SiteFile::ReadResult read = site::SiteFile::read(path);
     if (read.failure != site::SiteFile::Failure::None)
         return fail(read.message);
@@ -108,9 +95,18 @@ int IndexNowCommands::check(const QString& path, const QString& proxy,
         return fail(problem);
     const submit::IndexNowKeyCheck::Result result = submit::IndexNowKeyCheck::run(
         read.record.URLEdit, read.record.indexNowKey, submit::plainExchangeRunner(settings));
+    using Outcome = submit::IndexNowKeyCheck::Outcome;
+    if (result.outcome == Outcome::BadSiteAddress || result.outcome == Outcome::InvalidKey)
+        return fail(result.message);
     m_out << result.message << '\n';
     m_out.flush();
-    return result.ok() ? 0 : 1;
+    if (result.ok())
+        return Done;
+    // A server that answered without the key means a run would hold its IndexNow services
+    // back; one that could not be asked is a check that failed.
+    const bool answered =
+        result.outcome == Outcome::NotFound || result.outcome == Outcome::WrongContent;
+    return answered ? outcomeStatus(0, 0, 1) : outcomeStatus(0, 1, 0);
 }
 
 } // namespace pelvaro::cli

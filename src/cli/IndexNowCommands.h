@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cli/CliCommand.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -10,13 +12,13 @@ class QTextStream;
 namespace pelvaro::cli {
 
 // "indexnow key|check FILE.sit": the site's IndexNow key and its key file.
-class IndexNowCommands
+class IndexNowCommands : public CliCommand
 {
 public:
     // The key file is fetched with the proxy, time limit and extra certificates of the
     // settings in `settingsFile`, as a run would fetch it.
     IndexNowCommands(QTextStream& out, QTextStream& err, const QString& settingsFile)
-        : m_out(out), m_err(err), m_settingsFile(settingsFile)
+        : CliCommand(out, err), m_settingsFile(settingsFile)
     {
     }
 
@@ -24,14 +26,12 @@ public:
 
 private:
     // Prints the key, creating and saving one when the file has none (or an unusable one).
-    int key(const QString& path);
-    // Fetches the key file; 0 when it holds the key.
-    // An empty proxy or CA file: the setting's; std::nullopt for the CA file, too.
-    int check(const QString& path, const QString& proxy, const std::optional<QString>& caFile);
-    int fail(const QString& message);
+    int key(const QStringList& arguments);
+    // Fetches the key file: Done when it holds the key, PartlyFailed when the server has
+    // no such file or another content (the site's IndexNow services would be held back),
+    // AllFailed when the server could not be asked.
+    int check(const QStringList& arguments);
 
-    QTextStream& m_out;
-    QTextStream& m_err;
     QString m_settingsFile;
 };
 

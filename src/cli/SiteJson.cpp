@@ -57,6 +57,44 @@ const std::vector<IndexKey>& indexKeys()
     return keys;
 }
 
+// Qt words the reason in English; it follows in brackets, as the system's texts do.
+QString parseErrorText(QJsonParseError::ParseError error)
+{
+    switch (error) {
+    case QJsonParseError::UnterminatedObject:
+        return QStringLiteral("Objekt nicht abgeschlossen");
+    case QJsonParseError::MissingNameSeparator:
+        return QStringLiteral("Doppelpunkt nach dem Schlüssel fehlt");
+    case QJsonParseError::UnterminatedArray:
+        return QStringLiteral("Liste nicht abgeschlossen");
+    case QJsonParseError::MissingValueSeparator:
+        return QStringLiteral("Komma zwischen den Werten fehlt");
+    case QJsonParseError::IllegalValue:
+        return QStringLiteral("ungültiger Wert");
+    case QJsonParseError::TerminationByNumber:
+        return QStringLiteral("Eingabe endet in einer Zahl");
+    case QJsonParseError::IllegalNumber:
+        return QStringLiteral("ungültige Zahl");
+    case QJsonParseError::IllegalEscapeSequence:
+        return QStringLiteral("ungültige Escape-Folge");
+    case QJsonParseError::IllegalUTF8String:
+        return QStringLiteral("ungültiges UTF-8");
+    case QJsonParseError::UnterminatedString:
+        return QStringLiteral("Text nicht abgeschlossen");
+    case QJsonParseError::MissingObject:
+        return QStringLiteral("Objekt erwartet");
+    case QJsonParseError::DeepNesting:
+        return QStringLiteral("zu tief verschachtelt");
+    case QJsonParseError::DocumentTooLarge:
+        return QStringLiteral("Dokument zu groß");
+    case QJsonParseError::GarbageAtEnd:
+        return QStringLiteral("weitere Zeichen nach dem Ende");
+    case QJsonParseError::NoError:
+        break;
+    }
+    return QStringLiteral("Fehler");
+}
+
 QString keyName(int i)
 {
     return QStringLiteral("Key%1").arg(i + 1);
@@ -75,9 +113,9 @@ QJsonObject SiteJson::parseObject(const QByteArray& json)
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError)
-        throw Error(QStringLiteral("Ungültiges JSON an Position %1: %2")
+        throw Error(QStringLiteral("Ungültiges JSON an Position %1: %2 (%3)")
                         .arg(parseError.offset)
-                        .arg(parseError.errorString()));
+                        .arg(parseErrorText(parseError.error), parseError.errorString()));
     if (!document.isObject())
         throw Error(QStringLiteral("Das JSON muss ein Objekt sein."));
     return document.object();

@@ -4,9 +4,11 @@
 #include "base/Error.h"
 #include "base/ProgramPaths.h"
 #include "base/SettingsStore.h"
+#include "base/SystemError.h"
 #include "catalogue/CatalogueSiteDates.h"
 #include "catalogue/TDataModule1.h"
 #include "cli/ConsoleUiServices.h"
+#include "cli/InterruptWatch.h"
 #include "reports/StandardReport.h"
 #include "reports/StatusReport.h"
 #include "reports/rtf/RtfCodec.h"
@@ -18,27 +20,27 @@
 #include "site/SiteRecord.h"
 #include "site/SubmissionLedger.h"
 #include "submit/HttpExchange.h"
+#include "submit/IndexNowSubmission.h"
 #include "submit/RunPreview.h"
 #include "submit/ServiceWaits.h"
 #include "submit/SubmissionRun.h"
 #include "submit/SubmissionScheduler.h"
 #include "submit/TEineEngine.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDate>
 #include <QEventLoop>
-#include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSocketNotifier>
 #include <QTextDocument>
 #include <QTextStream>
 
 #include <cerrno>
-#include <csignal>
-#include <cstring>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace pelvaro::cli {
 
@@ -69,28 +71,65 @@ private:
     site::SiteRecord m_shown;
 };
 
-int signalPipe[2] = {-1, -1};
-
-void onInterrupt(int)
+// A result line taken apart: "name TAB message TAB status CR number TAB address".
+struct ResultFields
 {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+    QString name;
+    QString message;
+    int status = 0;
+    qint32 number = 0;
+    QString address;
+};
+
+ResultFields resultFields(const QString& line)
+{
+    const qsizetype cr = line.indexOf(QLatin1Char('\r'));
+    const QString head = line.left(cr);
+    const QString tail = cr < 0 ? QString() : line.mid(cr + 1);
+    const qsizetype firstTab = head.indexOf(QLatin1Char('\t'));
+    const qsizetype lastTab = head.lastIndexOf(QLatin1Char('\t'));
+    ResultFields fields;
+    fields.name = head.left(firstTab);
+    fields.message =
+        lastTab > firstTab ? head.mid(firstTab + 1, lastTab - firstTab - 1) : QString();
+    fields.status = head.mid(lastTab + 1).toInt();
+    fields.number = tail.section(QLatin1Char('\t'), 0, 0).toInt();
+    fields.address = tail.section(QLatin1Char('\t'), 1);
+    return fields;
+}
+
+// A service that answered 429, or still waits after one, is held back for a later run, not
+// failed.
+constexpr int TooManyRequests = 429;
+
+// Where a file is to be written: why it cannot be, before the run rather than after it.
+QString unwritableReason(const QString& path)
+{
+    const QFileInfo file(path);
+    if (file.isDir())
+        return base::SystemError::text(EISDIR);
+    const QFileInfo folder(file.absolutePath());
+    if (!folder.isDir())
+        return base::SystemError::text(ENOENT);
+    // The file is written beside itself and renamed into place: the folder must take it.
+    if (!folder.isWritable() || (file.exists() && !file.isWritable()))
+        return base::SystemError::text(EACCES);
+    return {};
+}
+
+QString reportFailure(const QString& path, const QString& reason)
+{
+    return QStringLiteral("Der Bericht %1 kann nicht gespeichert werden: %2").arg(path, reason);
 }
 
 } // namespace
 
 SubmitCommands::SubmitCommands(ConsoleUiServices& ui, QTextStream& out, QTextStream& err,
-                               const QString& programDirectory, const QString& settingsFile)
-    : m_ui(ui), m_out(out), m_err(err), m_programDirectory(programDirectory),
-      m_settingsFile(settingsFile)
+                               const QString& programDirectory, const QString& settingsFile,
+                               OpenCatalogue openCatalogue)
+    : CliCommand(out, err), m_ui(ui), m_programDirectory(programDirectory),
+      m_settingsFile(settingsFile), m_openCatalogue(std::move(openCatalogue))
 {
-}
-
-int SubmitCommands::fail(const QString& message)
-{
-    m_err << QStringLiteral("Fehler: ") << message << '\n';
-    m_err.flush();
-    return 1;
 }
 
 QString SubmitCommands::printable(bool success, const QString& line)
@@ -100,11 +139,13 @@ QString SubmitCommands::printable(bool success, const QString& line)
     return (success ? QStringLiteral("+\t") : QStringLiteral("-\t")) + shown;
 }
 
-int SubmitCommands::prepare(catalogue::TDataModule1& module, const QStringList& arguments)
+int SubmitCommands::prepare(const QStringList& arguments)
 {
-    if (arguments.size() != 1)
-        return fail(QStringLiteral("prepare erwartet genau eine Site-Info-Datei."));
-    const site::SiteFile::ReadResult read = site::SiteFile::read(arguments.first());
+    QCommandLineParser parser;
+    if (const std::optional<int> end = parse(parser, QStringLiteral("prepare"), arguments, 1, 1))
+        return *end;
+    const site::SiteFile::ReadResult read =
+        site::SiteFile::read(parser.positionalArguments().first());
     if (read.failure != site::SiteFile::Failure::None)
         return fail(read.message);
     const site::SiteRecord& record = read.record;
@@ -112,6 +153,9 @@ int SubmitCommands::prepare(catalogue::TDataModule1& module, const QStringList& 
     if (const QString problem = submit::SubmissionRun::siteAddressProblem(record.URLEdit);
         !problem.isEmpty())
         return fail(problem);
+    const std::unique_ptr<catalogue::TDataModule1> module = m_openCatalogue();
+    if (!module)
+        return Refused;
 
     base::SettingsStore store(m_settingsFile);
     store.LoadSettings();
@@ -120,13 +164,18 @@ int SubmitCommands::prepare(catalogue::TDataModule1& module, const QStringList& 
     // What a run would send, without its traces: the catalogue stays as it is.
     const submit::ServiceWaits waits = submit::ServiceWaits::fromText(settings.serviceWaits);
     const submit::RunPreview preview = submit::RunPreview::prepare(
-        module, m_ui, record, paths.answerPageDirectory(),
+        *module, m_ui, record, paths.answerPageDirectory(),
         {settings.proxyHost, settings.proxyPort, settings.idleTimeLimit, settings.caFile}, &waits);
-    for (const QString& line : preview.failureLines)
+    Tally tally;
+    for (const QString& line : preview.failureLines) {
         m_out << printable(false, line) << '\n';
+        ++(resultFields(line).status == TooManyRequests ? tally.heldBack : tally.failed);
+    }
     // The key file check or why IndexNow stays out: beside the lines, not among them.
     if (const QString note = preview.indexNowNote(); !note.isEmpty())
         m_ui.warning(note);
+    if (!preview.indexNowStop.isEmpty())
+        ++tally.heldBack;
     for (const submit::PreviewRequest& request : preview.requests) {
         const submit::TEineEngine& e = request.entry;
         // Joined, not formatted: the texts themselves may hold "%2F" and the like.
@@ -141,137 +190,152 @@ int SubmitCommands::prepare(catalogue::TDataModule1& module, const QStringList& 
         m_out << fields.join(QLatin1Char('\t')) << '\n';
     }
     m_out.flush();
-    return 0;
+    // What a run would come to, as far as the preparation can tell.
+    return outcomeStatus(int(preview.requests.size()), tally.failed, tally.heldBack);
 }
 
-void SubmitCommands::send(const submit::SendList& list, QStringList& success, QStringList& failures,
-                          const submit::SubmissionScheduler::Settings& settings)
+std::optional<int> SubmitCommands::readOptions(const QStringList& arguments, Options& options)
 {
-    submit::SubmissionScheduler scheduler(m_ui, list, success, failures, settings);
-    QEventLoop loop;
-    QObject::connect(&scheduler, &submit::SubmissionScheduler::resultFiled, &loop,
-                     [this](bool ok, const QString& line) {
-                         m_out << printable(ok, line) << '\n';
-                         m_out.flush();
-                     });
-    QObject::connect(&scheduler, &submit::SubmissionScheduler::runEnded, &loop, &QEventLoop::quit);
+    QCommandLineParser parser;
+    const QCommandLineOption threads(QStringLiteral("threads"), QString(), QStringLiteral("N"));
+    const QCommandLineOption proxy(QStringLiteral("proxy"), QString(),
+                                   QStringLiteral("HOST[:PORT]"));
+    const QCommandLineOption today(QStringLiteral("today"), QString(),
+                                   QStringLiteral("JJJJ-MM-TT"));
+    const QCommandLineOption report(QStringLiteral("report"), QString(),
+                                    QStringLiteral("DATEI.rtf"));
+    const QCommandLineOption standardReport(QStringLiteral("standard-report"), QString(),
+                                            QStringLiteral("DATEI.pdf"));
+    const QCommandLineOption caFile(QStringLiteral("ca-file"), QString(),
+                                    QStringLiteral("DATEI.pem"));
+    const QCommandLineOption json(QStringLiteral("json"));
+    parser.addOptions({threads, proxy, today, report, standardReport, caFile, json});
+    if (const std::optional<int> end = parse(parser, QStringLiteral("submit"), arguments, 1, 1))
+        return end;
 
-    // Ctrl+C asks to abort the run; a second one discards all workers, as the two clicks
-    // on "Abbrechen" do.
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
-        throw Error(QStringLiteral("Die Anmeldung kann nicht gestartet werden: %1")
-                        .arg(QString::fromLocal8Bit(std::strerror(errno))));
-    QSocketNotifier interrupts(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&interrupts, &QSocketNotifier::activated, &loop, [this, &scheduler] {
-        char byte = 0;
-        [[maybe_unused]] const ssize_t got = ::read(signalPipe[0], &byte, 1);
-        if (scheduler.finished())
-            return;
-        m_ui.answerNextQuestion(base::MessageAnswer::Yes);
-        scheduler.StartenButtonClick();
-    });
-    struct sigaction action = {};
-    action.sa_handler = onInterrupt;
-    struct sigaction previous = {};
-    ::sigaction(SIGINT, &action, &previous);
-
-    scheduler.FormActivate();
-    scheduler.StartenButtonClick();
-    if (!scheduler.finished())
-        loop.exec();
-    scheduler.FormClose();
-
-    ::sigaction(SIGINT, &previous, nullptr);
-    interrupts.setEnabled(false);
-    ::close(signalPipe[0]);
-    ::close(signalPipe[1]);
-    signalPipe[0] = signalPipe[1] = -1;
-}
-
-bool SubmitCommands::writeReports(const QString& reportPath, const QString& standardReportPath,
-                                  const QStringList& success, const QStringList& failures,
-                                  const submit::SubmissionRun& run, const site::SiteRecord& record,
-                                  const submit::SubmissionRun::Clock& today)
-{
-    if (!reportPath.isEmpty()) {
-        QTextDocument report;
-        report.setDefaultFont(QFont(QStringLiteral("Arial"), 8)); // the report window's font
-        reports::StatusReport::generate(m_ui, report, success, failures, record, today);
-        const QString failure = base::AtomicFile::write(reportPath, reports::rtf::writeRtf(report));
-        if (!failure.isEmpty()) {
-            fail(QStringLiteral("Der Bericht %1 kann nicht gespeichert werden: %2")
-                     .arg(reportPath, failure));
-            return false;
-        }
+    // The recent-file list of the window must find the file from wherever it starts.
+    options.sitePath = QFileInfo(parser.positionalArguments().first()).absoluteFilePath();
+    if (parser.isSet(threads)) {
+        bool ok = false;
+        options.threads = parser.value(threads).toInt(&ok);
+        if (!ok || *options.threads < 1 || *options.threads > 24)
+            return fail(QStringLiteral("--threads erwartet eine Zahl von 1 bis 24."));
     }
-    if (!standardReportPath.isEmpty()) {
-        const QByteArray pdf = reports::StandardReport::pdf(
-            reports::StandardReport::rows(run.successRows(), run.failureRows()),
-            reports::StandardReport::View::Dienst, {record.URLEdit, today()});
-        const QString failure = base::AtomicFile::write(standardReportPath, pdf);
-        if (!failure.isEmpty()) {
-            fail(QStringLiteral("Der Bericht %1 kann nicht gespeichert werden: %2")
-                     .arg(standardReportPath, failure));
-            return false;
-        }
+    options.proxy = parser.value(proxy);
+    if (parser.isSet(today)) {
+        // The date the run files its successes under, instead of the system's.
+        const QDate date = QDate::fromString(parser.value(today), Qt::ISODate);
+        if (!date.isValid())
+            return fail(QStringLiteral("--today erwartet ein Datum JJJJ-MM-TT."));
+        options.today = [date] { return date; };
+    }
+    options.reportPath = parser.value(report);
+    options.standardReportPath = parser.value(standardReport);
+    // Given, even empty, the option names the file for this call; else the setting does.
+    if (parser.isSet(caFile))
+        options.caFile = parser.value(caFile);
+    options.json = parser.isSet(json);
+    return std::nullopt;
+}
+
+QString SubmitCommands::optionProblem(const Options& options, const QString& certificates) const
+{
+    // Laying out and printing text needs the fonts, which only a GUI application object
+    // provides; better refuse before the run than lose its reports after it.
+    if ((!options.reportPath.isEmpty() || !options.standardReportPath.isEmpty()) &&
+        !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return QStringLiteral("--report und --standard-report brauchen die Schriften der "
+                              "grafischen Oberfläche, die dieser Aufruf nicht geladen hat.");
+    for (const QString& path : {options.reportPath, options.standardReportPath})
+        if (const QString reason = path.isEmpty() ? QString() : unwritableReason(path);
+            !reason.isEmpty())
+            return reportFailure(path, reason);
+    return submit::HttpExchange::checkCaFile(certificates);
+}
+
+int SubmitCommands::submit(const QStringList& arguments)
+{
+    Options options;
+    if (const std::optional<int> end = readOptions(arguments, options))
+        return *end;
+    m_json = options.json;
+    // Standard output carries nothing but the JSON lines then.
+    if (m_json)
+        m_ui.setInformationStream(m_err);
+    {
+        base::SettingsStore settings(m_settingsFile);
+        settings.LoadSettings();
+        const QString certificates = options.caFile.value_or(settings.settings().caFile);
+        if (const QString problem = optionProblem(options, certificates); !problem.isEmpty())
+            return fail(problem);
+    }
+    const std::unique_ptr<catalogue::TDataModule1> module = m_openCatalogue();
+    if (!module)
+        return Refused;
+    // From here on Ctrl+C stops the run as the window's "Abbrechen" does, and what was done
+    // is filed before the command ends.
+    InterruptWatch interrupts;
+    return run(*module, options, interrupts);
+}
+
+void SubmitCommands::printResult(bool success, const QString& line)
+{
+    const ResultFields fields = resultFields(line);
+    const bool heldBack = !success && fields.status == TooManyRequests;
+    ++(success ? m_tally.succeeded : heldBack ? m_tally.heldBack : m_tally.failed);
+    if (!m_json) {
+        m_out << printable(success, line) << '\n';
+        m_out.flush();
+        return;
+    }
+    QJsonObject object{{QStringLiteral("type"), QStringLiteral("result")},
+                       {QStringLiteral("name"), fields.name},
+                       {QStringLiteral("number"), fields.number},
+                       {QStringLiteral("address"), fields.address},
+                       {QStringLiteral("success"), success},
+                       {QStringLiteral("status"), fields.status},
+                       {QStringLiteral("message"), fields.message},
+                       {QStringLiteral("heldBack"), heldBack}};
+    if (m_indexNowServices.contains(fields.number))
+        object.insert(QStringLiteral("addresses"), QJsonArray::fromStringList(m_indexNowAddresses));
+    m_out << QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) << '\n';
+    m_out.flush();
+}
+
+bool SubmitCommands::openSite(site::SiteDocument& document, submit::SubmissionRun& run,
+                              const Options& options)
+{
+    // Refused before anything is prepared, and told as the command's error.
+    ConsoleUiServices::HeldProblems problems(m_ui,
+                                             ConsoleUiServices::HeldProblems::Scope::Everything);
+    document.NewSite();
+    if (!document.LoadFile(options.sitePath)) {
+        problems.refused();
+        return false;
+    }
+    document.SetCurrentSiteFile(options.sitePath);
+    const site::SiteRecord& record = document.record();
+    if (const QString problem = submit::SubmissionRun::siteAddressProblem(record.URLEdit);
+        !problem.isEmpty()) {
+        error(problem);
+        return false;
+    }
+    const auto firstEmpty = [&record] {
+        return site::FieldGuidance::firstEmptyRequired(
+            submit::SubmissionRun::requiredFieldTexts(record));
+    };
+    if (run.checkStart(firstEmpty, record.URLEdit, true) != submit::SubmissionRun::Start::Go) {
+        problems.refused();
+        return false;
     }
     return true;
 }
 
-int SubmitCommands::submit(catalogue::TDataModule1& module, const QStringList& arguments)
+int SubmitCommands::run(catalogue::TDataModule1& module, const Options& options,
+                        InterruptWatch& interrupts)
 {
-    QString sitePath;
-    std::optional<int> threads;
-    QString proxy;
-    submit::SubmissionRun::Clock today = submit::SubmissionRun::systemClock();
-    QString reportPath;
-    QString standardReportPath;
-    std::optional<QString> caFile;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString& arg = arguments.at(i);
-        if (arg == QLatin1String("--threads") && i + 1 < arguments.size()) {
-            bool ok = false;
-            threads = arguments.at(++i).toInt(&ok);
-            if (!ok || *threads < 1 || *threads > 24)
-                return fail(QStringLiteral("--threads erwartet eine Zahl von 1 bis 24."));
-        } else if (arg == QLatin1String("--proxy") && i + 1 < arguments.size()) {
-            proxy = arguments.at(++i);
-        } else if (arg == QLatin1String("--today") && i + 1 < arguments.size()) {
-            // The date the run files its successes under, instead of the system's.
-            const QDate date = QDate::fromString(arguments.at(++i), Qt::ISODate);
-            if (!date.isValid())
-                return fail(QStringLiteral("--today erwartet ein Datum JJJJ-MM-TT."));
-            today = [date] { return date; };
-        } else if (arg == QLatin1String("--ca-file") && i + 1 < arguments.size()) {
-            caFile = arguments.at(++i);
-        } else if (arg == QLatin1String("--report") && i + 1 < arguments.size()) {
-            reportPath = arguments.at(++i);
-        } else if (arg == QLatin1String("--standard-report") && i + 1 < arguments.size()) {
-            standardReportPath = arguments.at(++i);
-        } else if (sitePath.isEmpty() && !arg.startsWith(QLatin1String("--"))) {
-            sitePath = arg;
-        } else {
-            return fail(QStringLiteral("submit erwartet DATEI.sit [--threads N] "
-                                       "[--proxy HOST[:PORT]] [--ca-file DATEI.pem] "
-                                       "[--today JJJJ-MM-TT] [--report DATEI.rtf] "
-                                       "[--standard-report DATEI.pdf]."));
-        }
-    }
-    if (sitePath.isEmpty())
-        return fail(QStringLiteral("submit erwartet eine Site-Info-Datei."));
-    // Laying out and printing text needs the fonts, which only a GUI application object
-    // provides; better refuse before the run than lose its reports after it.
-    if ((!reportPath.isEmpty() || !standardReportPath.isEmpty()) &&
-        !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return fail(QStringLiteral("--report und --standard-report brauchen die Schriften der "
-                                   "grafischen Oberfläche, die dieser Aufruf nicht geladen hat."));
-
     base::SettingsStore settings(m_settingsFile);
     settings.LoadSettings();
-    // The option names the file for this call only, an empty one none at all.
-    const QString certificates = caFile.value_or(settings.settings().caFile);
-    if (const QString problem = submit::HttpExchange::checkCaFile(certificates); !problem.isEmpty())
-        return fail(problem);
     const base::ProgramPaths paths(m_programDirectory);
     paths.ensureDirectories();
 
@@ -282,69 +346,178 @@ int SubmitCommands::submit(catalogue::TDataModule1& module, const QStringList& a
     site::SiteDocument document(m_ui, form, recent);
     catalogue::CatalogueSiteDates dates(module, m_ui);
     document.setDateStore(&dates);
-    document.NewSite();
-    if (!document.LoadFile(sitePath))
-        return 1;
-    document.SetCurrentSiteFile(sitePath);
-    site::SiteRecord& record = document.record();
-
     QStringList success;
     QStringList failures;
-    submit::SubmissionRun run(m_ui, module, success, failures, today);
-    const auto firstEmpty = [&record] {
-        return site::FieldGuidance::firstEmptyRequired(
-            submit::SubmissionRun::requiredFieldTexts(record));
-    };
-    // Refused before anything is prepared, and told as the command's error.
-    if (const QString problem = submit::SubmissionRun::siteAddressProblem(record.URLEdit);
-        !problem.isEmpty())
-        return fail(problem);
-    if (run.checkStart(firstEmpty, record.URLEdit, true) != submit::SubmissionRun::Start::Go)
-        return 1;
+    submit::SubmissionRun run(m_ui, module, success, failures, options.today);
+    if (!openSite(document, run, options))
+        return Refused;
+    if (interrupts.total() > 0) {
+        if (m_json)
+            printSummary(Interrupted, true, QString());
+        return Interrupted;
+    }
+    site::SiteRecord& record = document.record();
 
     // Services that answered 429 in earlier runs (of any site) wait as they asked.
     run.journal().waits = submit::ServiceWaits::fromText(settings.settings().serviceWaits);
     submit::SendList& list = submit::SendeListe();
     const int prepared = run.prepare(record, paths.answerPageDirectory(), list);
     for (const QString& line : std::as_const(failures))
-        m_out << printable(false, line) << '\n';
-    m_out.flush();
+        printResult(false, line);
+    for (int i = 0; i < list.count; ++i)
+        if (list.entries[size_t(i)].IndexNow)
+            m_indexNowServices << list.entries[size_t(i)].Nr;
+    if (!m_indexNowServices.isEmpty())
+        m_indexNowAddresses = submit::IndexNowSubmission::buildBody(
+                                  record.URLEdit, record.indexNowKey, record.indexNowUrls)
+                                  .urls;
 
-    if (prepared > 0) {
+    // A Ctrl+C during the preparation sends nothing: the prepared services stay selected.
+    if (prepared > 0 && interrupts.total() == 0) {
         run.announceConnection();
-        submit::SubmissionScheduler::Settings schedulerSettings;
-        schedulerSettings.threadCount = threads.value_or(settings.settings().threadCount);
-        schedulerSettings.proxyHost = settings.settings().proxyHost;
-        schedulerSettings.proxyPort = settings.settings().proxyPort;
-        schedulerSettings.idleTimeLimit = settings.settings().idleTimeLimit;
-        schedulerSettings.caFile = certificates;
-        schedulerSettings.journal = &run.journal();
-        if (!proxy.isEmpty()) {
-            schedulerSettings.proxyHost = proxy;
-            schedulerSettings.proxyPort.clear();
-        }
-        send(list, success, failures, schedulerSettings);
+        send(list, success, failures, schedulerSettings(options, settings.settings(), run),
+             interrupts);
     }
+    m_tally.heldBack += int(run.journal().heldBack.size() + list.indexNowLeftOut.size());
+    if (const QString stop = run.indexNowStopText(); !stop.isEmpty())
+        m_ui.warning(stop);
 
     // With nothing prepared the run ends after the preparation: no outcome to file, no
     // date changed, so the site file stays as it was.
-    if (const QString stop = run.indexNowStopText(); !stop.isEmpty())
-        m_ui.warning(stop);
-    if (prepared > 0) {
-        run.ErgebnisseUebernehmen();
-        run.recordInLedger(record);
-        // The site's dates and ledger go back into its file after every run, as the user
-        // would save them in the window: the command has no later moment to do it.
-        document.StoreFile(sitePath);
-        settings.settings().serviceWaits =
-            run.journal().waits.toText(QDateTime::currentDateTimeUtc());
-        if (!settings.SaveSettings())
-            m_ui.warning(base::SettingsStore::writeErrorText());
-    }
+    bool kept = prepared == 0 || fileOutcome(run, document, options, settings);
     // The reports read what the status page would show after this run, also when nothing was
     // sent: the preparation's failures are in the lists then.
-    return writeReports(reportPath, standardReportPath, success, failures, run, record, today) ? 0
-                                                                                               : 1;
+    kept = writeReports(options, success, failures, run, record) && kept;
+
+    int status = outcomeStatus(m_tally.succeeded, m_tally.failed, m_tally.heldBack);
+    // Something the run did could not be kept: done, but not all of it well.
+    if (!kept)
+        status = std::max<int>(status, PartlyFailed);
+    const bool interrupted = interrupts.total() > 0;
+    if (interrupted)
+        status = Interrupted;
+    if (m_json)
+        printSummary(status, interrupted, run.journal().indexNowStop);
+    return status;
+}
+
+submit::SubmissionScheduler::Settings
+SubmitCommands::schedulerSettings(const Options& options, const base::Settings& settings,
+                                  submit::SubmissionRun& run)
+{
+    submit::SubmissionScheduler::Settings scheduler;
+    scheduler.threadCount = options.threads.value_or(settings.threadCount);
+    scheduler.proxyHost = settings.proxyHost;
+    scheduler.proxyPort = settings.proxyPort;
+    scheduler.idleTimeLimit = settings.idleTimeLimit;
+    scheduler.caFile = options.caFile.value_or(settings.caFile);
+    scheduler.journal = &run.journal();
+    if (!options.proxy.isEmpty()) {
+        scheduler.proxyHost = options.proxy;
+        scheduler.proxyPort.clear();
+    }
+    return scheduler;
+}
+
+bool SubmitCommands::fileOutcome(submit::SubmissionRun& run, site::SiteDocument& document,
+                                 const Options& options, base::SettingsStore& settings)
+{
+    // The requests have gone out: whatever cannot be filed now is told, and the command
+    // still ends as a run that was done.
+    try {
+        run.ErgebnisseUebernehmen();
+        run.recordInLedger(document.record());
+        // The site's dates and ledger go back into its file after every run, as the user
+        // would save them in the window: the command has no later moment to do it.
+        bool kept = document.StoreFile(options.sitePath);
+        settings.settings().serviceWaits =
+            run.journal().waits.toText(QDateTime::currentDateTimeUtc());
+        if (!settings.SaveSettings()) {
+            m_ui.warning(base::SettingsStore::writeErrorText());
+            kept = false;
+        }
+        return kept;
+    } catch (const Error& e) {
+        error(e.message());
+        return false;
+    }
+}
+
+void SubmitCommands::printSummary(int status, bool interrupted, const QString& indexNowStop)
+{
+    QJsonObject summary{{QStringLiteral("type"), QStringLiteral("summary")},
+                        {QStringLiteral("succeeded"), m_tally.succeeded},
+                        {QStringLiteral("failed"), m_tally.failed},
+                        {QStringLiteral("heldBack"), m_tally.heldBack},
+                        {QStringLiteral("interrupted"), interrupted},
+                        {QStringLiteral("exitStatus"), status}};
+    if (!indexNowStop.isEmpty())
+        summary.insert(QStringLiteral("indexNowStop"), indexNowStop);
+    m_out << QString::fromUtf8(QJsonDocument(summary).toJson(QJsonDocument::Compact)) << '\n';
+    m_out.flush();
+}
+
+void SubmitCommands::send(const submit::SendList& list, QStringList& success, QStringList& failures,
+                          const submit::SubmissionScheduler::Settings& settings,
+                          InterruptWatch& interrupts)
+{
+    submit::SubmissionScheduler scheduler(m_ui, list, success, failures, settings);
+    QEventLoop loop;
+    QObject::connect(&scheduler, &submit::SubmissionScheduler::resultFiled, &loop,
+                     [this](bool ok, const QString& line) { printResult(ok, line); });
+    QObject::connect(&scheduler, &submit::SubmissionScheduler::runEnded, &loop, &QEventLoop::quit);
+
+    // Ctrl+C asks to abort the run; a second one discards all workers, as the two clicks
+    // on "Abbrechen" do.
+    int handled = 0;
+    QSocketNotifier notifier(interrupts.descriptor(), QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, &loop, [&] {
+        for (int fresh = interrupts.take(); fresh > 0 && !scheduler.finished(); --fresh) {
+            if (handled++ == 0) {
+                m_err << QStringLiteral("Abbruch angefordert: Laufende Anmeldungen werden noch "
+                                        "beendet, keine neue beginnt. Ein zweites Strg+C bricht "
+                                        "sofort ab.\n");
+                m_err.flush();
+                // The window asks whether to abort; Ctrl+C has answered that.
+                m_ui.answerNextQuestion(base::MessageAnswer::Yes);
+            }
+            scheduler.StartenButtonClick();
+        }
+    });
+
+    scheduler.FormActivate();
+    scheduler.StartenButtonClick();
+    if (!scheduler.finished())
+        loop.exec();
+    scheduler.FormClose();
+}
+
+bool SubmitCommands::writeReports(const Options& options, const QStringList& success,
+                                  const QStringList& failures, const submit::SubmissionRun& run,
+                                  const site::SiteRecord& record)
+{
+    if (!options.reportPath.isEmpty()) {
+        QTextDocument report;
+        report.setDefaultFont(QFont(QStringLiteral("Arial"), 8)); // the report window's font
+        reports::StatusReport::generate(m_ui, report, success, failures, record, options.today);
+        const QString failure =
+            base::AtomicFile::write(options.reportPath, reports::rtf::writeRtf(report));
+        if (!failure.isEmpty()) {
+            error(reportFailure(options.reportPath, failure));
+            return false;
+        }
+    }
+    if (!options.standardReportPath.isEmpty()) {
+        const QByteArray pdf = reports::StandardReport::pdf(
+            reports::StandardReport::rows(run.successRows(), run.failureRows()),
+            reports::StandardReport::View::Dienst, {record.URLEdit, options.today()});
+        const QString failure = base::AtomicFile::write(options.standardReportPath, pdf);
+        if (!failure.isEmpty()) {
+            error(reportFailure(options.standardReportPath, failure));
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace pelvaro::cli

@@ -7,6 +7,7 @@
 #include "tools/MetaTagImporter.h"
 #include "tools/PingCheck.h"
 
+#include <QCommandLineParser>
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -158,24 +159,24 @@ QString messageLine(const tools::MetaTagMessage& message)
 
 } // namespace
 
-int ToolCommands::fail(const QString& message)
-{
-    m_err << QStringLiteral("Fehler: ") << message << '\n';
-    m_err.flush();
-    return 1;
-}
-
 int ToolCommands::metatags(const QStringList& arguments,
                            const std::function<QByteArray()>& readInput)
 {
     const QString sub = arguments.value(0);
-    if (sub == QLatin1String("generate") && arguments.size() == 1)
+    if (sub != QLatin1String("generate") && sub != QLatin1String("import") &&
+        sub != QLatin1String("head"))
+        return unknownSubcommand(
+            QStringLiteral("metatags"), arguments,
+            QStringLiteral("metatags erwartet generate, import DATEI oder head DATEI."));
+    QCommandLineParser parser;
+    const qsizetype files = sub == QLatin1String("generate") ? 0 : 1;
+    if (const std::optional<int> end =
+            parse(parser, QStringLiteral("metatags ") + sub, arguments.mid(1), files, files))
+        return *end;
+    if (sub == QLatin1String("generate"))
         return generate(readInput());
-    if (sub == QLatin1String("import") && arguments.size() == 2)
-        return import(arguments.at(1));
-    if (sub == QLatin1String("head") && arguments.size() == 2)
-        return head(arguments.at(1));
-    return fail(QStringLiteral("metatags erwartet generate, import DATEI oder head DATEI."));
+    const QString path = parser.positionalArguments().first();
+    return sub == QLatin1String("import") ? import(path) : head(path);
 }
 
 int ToolCommands::generate(const QByteArray& json)
@@ -189,10 +190,16 @@ int ToolCommands::generate(const QByteArray& json)
     // Every box goes to standard error, so standard output holds nothing but the tags; the
     // completeness question takes its safe answer, No, and the tags are made regardless.
     ConsoleUiServices ui(m_err, m_err);
+    ConsoleUiServices::HeldProblems problems(ui,
+                                             ConsoleUiServices::HeldProblems::Scope::Everything);
     const tools::MetaTagRun run = tools::MetaTagGenerator::run(form, ui);
+    if (run.tags.isEmpty()) {
+        problems.refused();
+        return Refused;
+    }
     m_out << run.tags;
     m_out.flush();
-    return run.tags.isEmpty() ? 1 : 0;
+    return Done;
 }
 
 int ToolCommands::import(const QString& path)
@@ -222,7 +229,7 @@ int ToolCommands::import(const QString& path)
         unreadable = unreadable || message.kind == base::MessageKind::Error;
     }
     m_out.flush();
-    return unreadable ? 1 : 0;
+    return unreadable ? Refused : Done;
 }
 
 int ToolCommands::head(const QString& path)
@@ -237,40 +244,29 @@ int ToolCommands::head(const QString& path)
     for (const tools::MetaTagMessage& message : head.messages)
         m_out << messageLine(message) << '\n';
     m_out.flush();
-    return head.found ? 0 : 1;
+    return head.found ? Done : Refused;
 }
 
 int ToolCommands::ping(const QStringList& arguments)
 {
-    QString address;
-    QByteArray nameServers;
+    QCommandLineParser parser;
+    const QCommandLineOption nameServer(QStringLiteral("name-server"), QString(),
+                                        QStringLiteral("HOST:PORT"));
+    const QCommandLineOption timeout(QStringLiteral("timeout"), QString(), QStringLiteral("MS"));
+    parser.addOptions({nameServer, timeout});
+    if (const std::optional<int> end = parse(parser, QStringLiteral("ping"), arguments, 1, 1))
+        return *end;
+    const QString address = parser.positionalArguments().first();
+    const QByteArray nameServers = parser.value(nameServer).toUtf8();
     int timeoutMs = 0;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString& arg = arguments.at(i);
-        const bool hasValue = i + 1 < arguments.size();
-        if (arg == QLatin1String("--name-server") && hasValue) {
-            nameServers = arguments.at(++i).toUtf8();
-        } else if (arg == QLatin1String("--timeout") && hasValue) {
-            bool ok = false;
-            timeoutMs = arguments.at(++i).toInt(&ok);
-            if (!ok || timeoutMs <= 0)
-                return fail(QStringLiteral("--timeout erwartet Millisekunden größer als 0."));
-        } else if (address.isNull() && !arg.startsWith(QLatin1String("--"))) {
-            address = arg;
-        } else {
-            return fail(
-                QStringLiteral("ping erwartet ADRESSE [--name-server HOST:PORT] [--timeout MS]."));
-        }
+    if (parser.isSet(timeout)) {
+        bool ok = false;
+        timeoutMs = parser.value(timeout).toInt(&ok);
+        if (!ok || timeoutMs <= 0)
+            return fail(QStringLiteral("--timeout erwartet Millisekunden größer als 0."));
     }
-    if (address.isNull())
-        return fail(QStringLiteral("ping erwartet eine Adresse wie im Feld \"URL\"."));
-
-    ConsoleUiServices ui(m_out, m_err);
-    const QString problem = tools::pingAddressProblem(address);
-    if (!problem.isEmpty()) {
-        ui.warning(problem);
-        return 1;
-    }
+    if (const QString problem = tools::pingAddressProblem(address); !problem.isEmpty())
+        return fail(problem);
     const tools::PingTarget target = tools::pingTargetFromAddress(address);
 
     tools::PingCheck check;
@@ -287,7 +283,7 @@ int ToolCommands::ping(const QStringList& arguments)
         m_out.flush();
     });
     QObject::connect(&check, &tools::PingCheck::lookupStartFailed, &check,
-                     [&ui](const QString& message) { ui.showGeneralError(message); });
+                     [this](const QString& message) { error(message); });
     QObject::connect(&check, &tools::PingCheck::finished, &check,
                      [&](bool echoAnswered, bool webPortAnswered) {
                          done = true;
@@ -298,7 +294,8 @@ int ToolCommands::ping(const QStringList& arguments)
     // A host in dotted decimal form may be through before start() returns.
     if (!done)
         loop.exec();
-    return reached ? 0 : 1;
+    // Neither answered: the check was made, and it failed.
+    return reached ? Done : AllFailed;
 }
 
 } // namespace pelvaro::cli

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cli/CliCommand.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -13,10 +15,10 @@ namespace pelvaro::cli {
 // The webmaster tools on the command line: the meta-tag generator and importer, the HEAD
 // view and the address check. Results go to standard output, message boxes and errors to
 // standard error unless a command says otherwise.
-class ToolCommands
+class ToolCommands : public CliCommand
 {
 public:
-    ToolCommands(QTextStream& out, QTextStream& err) : m_out(out), m_err(err) {}
+    ToolCommands(QTextStream& out, QTextStream& err) : CliCommand(out, err) {}
 
     // "metatags generate|import|head ..."; `readInput` delivers standard input.
     int metatags(const QStringList& arguments, const std::function<QByteArray()>& readInput);
@@ -27,10 +29,6 @@ private:
     int generate(const QByteArray& json);
     int import(const QString& path);
     int head(const QString& path);
-    int fail(const QString& message);
-
-    QTextStream& m_out;
-    QTextStream& m_err;
 };
 
 } // namespace pelvaro::cli

@@ -7,6 +7,7 @@
 #include "updates/TWebFileInfo.h"
 #include "updates/UpdateSequence.h"
 
+#include <QCommandLineParser>
 #include <QDir>
 #include <QTextStream>
 
@@ -62,16 +63,9 @@ private:
 
 UpdateCommands::UpdateCommands(QTextStream& out, QTextStream& err, QString settingsPath,
                                OpenCatalogue openCatalogue)
-    : m_out(out), m_err(err), m_settingsPath(std::move(settingsPath)),
+    : CliCommand(out, err), m_settingsPath(std::move(settingsPath)),
       m_openCatalogue(std::move(openCatalogue))
 {
-}
-
-int UpdateCommands::fail(const QString& message)
-{
-    m_err << QStringLiteral("Fehler: ") << message << '\n';
-    m_err.flush();
-    return 1;
 }
 
 int UpdateCommands::run(const QStringList& arguments)
@@ -83,28 +77,34 @@ int UpdateCommands::run(const QStringList& arguments)
         return compare(arguments.mid(1));
     if (sub == QLatin1String("check"))
         return check(arguments.mid(1));
-    return fail(
-        QStringLiteral("Unbekannter Befehl \"update %1\". Siehe pelvaro-cli --help.").arg(sub));
+    return unknownSubcommand(QStringLiteral("update"), arguments,
+                             QStringLiteral("update erwartet info, compare oder check."));
 }
 
 int UpdateCommands::compare(const QStringList& arguments)
 {
-    if (arguments.size() != 2)
-        return fail(
-            QStringLiteral("update compare erwartet die installierte und die angebotene Version."));
-    m_out << (TWebFileInfo::IsNewerVersion(arguments.at(0), arguments.at(1),
+    QCommandLineParser parser;
+    if (const std::optional<int> end =
+            parse(parser, QStringLiteral("update compare"), arguments, 2, 2))
+        return *end;
+    const QStringList versions = parser.positionalArguments();
+    // The answer is the output; both answers are a comparison done.
+    m_out << (TWebFileInfo::IsNewerVersion(versions.at(0), versions.at(1),
                                            updates::TWebFileInfoVersionFormat::wfivBuildNumber)
                   ? "true"
                   : "false")
           << '\n';
     m_out.flush();
-    return 0;
+    return Done;
 }
 
 int UpdateCommands::info(const QStringList& arguments)
 {
-    if (arguments.size() != 1)
-        return fail(QStringLiteral("update info erwartet die Adresse einer Informationsseite."));
+    QCommandLineParser parser;
+    if (const std::optional<int> end =
+            parse(parser, QStringLiteral("update info"), arguments, 1, 1))
+        return *end;
+    const QString address = parser.positionalArguments().first();
     base::SettingsStore settings(m_settingsPath);
     if (!settings.LoadSettings())
         return fail(base::SettingsStore::readErrorText());
@@ -120,11 +120,13 @@ int UpdateCommands::info(const QStringList& arguments)
     if (!s.proxyPort.isEmpty())
         info.setProxyPort(s.proxyPort);
     info.setIdleTimeLimit(s.idleTimeLimit);
-    info.setHomeURL(arguments.first());
+    info.setHomeURL(address);
     if (info.HomeURL().isEmpty())
-        return fail(QStringLiteral("\"%1\" ist keine http://-Adresse.").arg(arguments.first()));
-    if (!info.FetchInfo())
-        return fail(info.LastError());
+        return fail(QStringLiteral("\"%1\" ist keine http://-Adresse.").arg(address));
+    if (!info.FetchInfo()) {
+        error(info.LastError());
+        return outcomeStatus(0, 1, 0);
+    }
     const std::pair<const char*, QString> values[] = {
         {"ProductName", info.ProductName()},       {"ProductVersion", info.ProductVersion()},
         {"ProductDateStr", info.ProductDateStr()}, {"ProductAuthor", info.ProductAuthor()},
@@ -134,35 +136,30 @@ int UpdateCommands::info(const QStringList& arguments)
     for (const auto& [name, value] : values)
         m_out << name << '=' << value << '\n';
     m_out.flush();
-    return 0;
+    return Done;
 }
 
 int UpdateCommands::check(const QStringList& arguments)
 {
-    QString what;
-    QString server;
-    bool serverGiven = false;
-    QString folder = QDir::currentPath();
-    bool yes = false;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString& arg = arguments.at(i);
-        if (arg == QLatin1String("--yes") || arg == QLatin1String("--no")) {
-            yes = arg == QLatin1String("--yes");
-        } else if (arg == QLatin1String("--server") || arg == QLatin1String("--to")) {
-            if (i + 1 >= arguments.size())
-                return fail(arg == QLatin1String("--server")
-                                ? QStringLiteral("--server erwartet eine Adresse.")
-                                : QStringLiteral("--to erwartet ein Verzeichnis."));
-            (arg == QLatin1String("--server") ? server : folder) = arguments.at(++i);
-            serverGiven = serverGiven || arg == QLatin1String("--server");
-        } else if (what.isEmpty() && !arg.startsWith(u'-')) {
-            what = arg;
-        } else {
-            return fail(QStringLiteral("Unbekannte Angabe \"%1\".").arg(arg));
-        }
-    }
+    QCommandLineParser parser;
+    const QCommandLineOption serverOption(QStringLiteral("server"), QString(),
+                                          QStringLiteral("ADRESSE"));
+    const QCommandLineOption yesOption(QStringLiteral("yes"));
+    const QCommandLineOption noOption(QStringLiteral("no"));
+    const QCommandLineOption toOption(QStringLiteral("to"), QString(),
+                                      QStringLiteral("VERZEICHNIS"));
+    parser.addOptions({serverOption, yesOption, noOption, toOption});
+    if (const std::optional<int> end =
+            parse(parser, QStringLiteral("update check"), arguments, 1, 1))
+        return *end;
+    const QString what = parser.positionalArguments().first();
     if (what != QLatin1String("catalogue") && what != QLatin1String("program"))
-        return fail(QStringLiteral("update check erwartet catalogue oder program."));
+        return usageError(QStringLiteral("update check erwartet catalogue oder program."));
+    // Of --yes and --no, the last one given counts.
+    const QStringList named = parser.optionNames();
+    const auto lastYes = named.lastIndexOf(QStringLiteral("yes"));
+    const bool yes = lastYes >= 0 && lastYes > named.lastIndexOf(QStringLiteral("no"));
+    const QString folder = parser.isSet(toOption) ? parser.value(toOption) : QDir::currentPath();
     if (!QDir(folder).exists())
         return fail(QStringLiteral("Das Verzeichnis %1 gibt es nicht.").arg(folder));
 
@@ -175,27 +172,34 @@ int UpdateCommands::check(const QStringList& arguments)
         m_err.flush();
     });
     updates::UpdateSequence sequence(ui, settings, display);
-    if (serverGiven)
-        sequence.setServer(server);
+    if (parser.isSet(serverOption))
+        sequence.setServer(parser.value(serverOption));
     sequence.setDownloadDirectory(QDir(folder).absolutePath());
 
     updates::UpdateResult result;
     if (what == QLatin1String("catalogue")) {
         const std::unique_ptr<catalogue::TDataModule1> module = m_openCatalogue();
         if (!module)
-            return 1;
+            return Refused;
+        ConsoleUiServices::HeldProblems problems(ui);
         result = sequence.updateCatalogue(*module);
+        if (result.failed)
+            problems.refused();
         if (result.outcome == updates::UpdateOutcome::RefreshCatalogue)
             m_out << "IDNSDV=" << settings.settings().catalogueVersion << '\n'
                   << "Suchdienste=" << module->AnzahlDatensaetze(QStringLiteral("TableEngines"))
                   << '\n';
     } else {
+        ConsoleUiServices::HeldProblems problems(ui);
         result = sequence.updateProgram();
+        if (result.failed)
+            problems.refused();
         if (result.outcome == updates::UpdateOutcome::EndProgram)
             m_out << "Programmende angefordert\n";
     }
     m_out.flush();
-    return result.failed ? 1 : 0;
+    // Reading, downloading or installing failed: the one thing asked for could not be had.
+    return result.failed ? outcomeStatus(0, 1, 0) : Done;
 }
 
 } // namespace pelvaro::cli

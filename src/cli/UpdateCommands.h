@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cli/CliCommand.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -16,7 +18,7 @@ namespace pelvaro::cli {
 
 // "update info|compare|check": the update information pages, the version comparison and
 // the menu items' whole sequence without a window. Transfers wait in a local event loop.
-class UpdateCommands
+class UpdateCommands : public CliCommand
 {
 public:
     // Opens the program directory's catalogue; nullptr after its error was printed.
@@ -31,10 +33,7 @@ private:
     int info(const QStringList& arguments);
     int compare(const QStringList& arguments);
     int check(const QStringList& arguments);
-    int fail(const QString& message);
 
-    QTextStream& m_out;
-    QTextStream& m_err;
     QString m_settingsPath;
     OpenCatalogue m_openCatalogue;
 };

@@ -18,19 +18,30 @@ namespace {
 
 // Rich text (the reports and reading RTF) lays out text with fonts, which only a GUI
 // application provides; every other command runs on the core alone, which starts faster.
+// The global options come before the command, as the command line reads them.
 bool needsFonts(int argc, char** argv)
 {
-    bool commandSeen = false;
-    for (int i = 1; i < argc; ++i) {
+    int i = 1;
+    for (; i < argc; ++i) {
         const QByteArray arg(argv[i]);
         if (arg == "--home") {
             ++i; // its folder is no command
             continue;
         }
-        if (!commandSeen && arg == "report")
-            return true;
-        commandSeen = commandSeen || !arg.startsWith('-');
-        if (arg == "--report" || arg == "--standard-report")
+        if (!arg.startsWith('-'))
+            break;
+    }
+    if (i >= argc)
+        return false;
+    const QByteArray command(argv[i]);
+    if (command == "report")
+        return true;
+    if (command != "submit")
+        return false;
+    for (++i; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--report" || arg == "--standard-report" || arg.startsWith("--report=") ||
+            arg.startsWith("--standard-report="))
             return true;
     }
     return false;

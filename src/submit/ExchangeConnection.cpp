@@ -3,6 +3,7 @@
 #include "submit/HttpAddress.h"
 
 #include "base/NameLookup.h"
+#include "base/SystemError.h"
 
 #include <QFile>
 
@@ -173,7 +174,7 @@ TlsContext tlsContext(const QString& caFile)
         // OpenSSL's own text for a missing file says little; the system's does.
         const int fd = ::open(QFile::encodeName(caFile).constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
-            out.problem = caFileProblem(caFile, systemError(errno));
+            out.problem = caFileProblem(caFile, base::SystemError::text(errno));
             return out;
         }
         ::close(fd);

@@ -242,6 +242,7 @@ void RequestPreparation::treatService(qint64 rowid, const QVariantList& service,
                 // The site's fault, not the service's: it stays selected, and the run says
                 // once why the IndexNow part did not go out.
                 list.indexNowStop = body.failure;
+                list.indexNowLeftOut << nr;
                 return;
             }
             TEineEngine& entry = list.entries[size_t(list.count)];

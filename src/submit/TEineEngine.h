@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <array>
@@ -43,6 +44,8 @@ struct SendList
     // Why the selected IndexNow services were not prepared (no usable key or site address);
     // they stay selected for the next run. Empty when they were, or when there were none.
     QString indexNowStop;
+    // The IndexNow services left out for that reason.
+    QList<qint32> indexNowLeftOut;
 
     void clear()
     {
@@ -51,6 +54,7 @@ struct SendList
         indexNowSite.clear();
         indexNowKey.clear();
         indexNowStop.clear();
+        indexNowLeftOut.clear();
     }
 };
 

@@ -1,5 +1,6 @@
 #include "tools/MetaTagImporter.h"
 
+#include "base/SystemError.h"
 #include "base/Windows1252.h"
 
 #include <QByteArrayView>
@@ -320,7 +321,8 @@ HeadExtraction MetaTagImporter::extractHead(const QString& path, HeadPart part)
     HeadExtraction result;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        result.messages.push_back({base::MessageKind::Error, file.errorString()});
+        result.messages.push_back(
+            {base::MessageKind::Error, base::SystemError::fromSystemText(file.errorString())});
         return result;
     }
     // Mapped rather than read: a page of a hundred megabytes costs address space, not
@@ -333,7 +335,8 @@ HeadExtraction MetaTagImporter::extractHead(const QString& path, HeadPart part)
     } else {
         owned = file.readAll();
         if (file.error() != QFileDevice::NoError) {
-            result.messages.push_back({base::MessageKind::Error, file.errorString()});
+            result.messages.push_back(
+                {base::MessageKind::Error, base::SystemError::fromSystemText(file.errorString())});
             return result;
         }
         bytes = owned;

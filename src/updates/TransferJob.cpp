@@ -1,5 +1,7 @@
 #include "updates/TransferJob.h"
 
+#include "base/SystemError.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -9,7 +11,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 namespace pelvaro::updates {
 
@@ -30,15 +31,6 @@ std::unique_ptr<TransferJob> TransferJob::toMemory(const submit::ExchangeRequest
     job->m_cap = cap;
     return job;
 }
-
-namespace {
-
-QString systemText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-} // namespace
 
 std::unique_ptr<TransferJob> TransferJob::toFile(const submit::ExchangeRequest& request,
                                                  const QString& path, qint64 cap)
@@ -62,7 +54,7 @@ std::unique_ptr<TransferJob> TransferJob::toFile(const submit::ExchangeRequest& 
     }
     if (job->m_fd < 0) {
         job->m_openError = QStringLiteral("Die Datei %1 kann nicht angelegt werden: %2")
-                               .arg(path, systemText(errno));
+                               .arg(path, base::SystemError::text(errno));
         job->m_partPath.clear();
     }
     return job;
@@ -128,7 +120,7 @@ bool TransferJob::commitFile()
     m_fd = -1;
     if (::close(fd) != 0 || ::rename(m_partPath.constData(), QFile::encodeName(m_target)) != 0) {
         m_commitError = QStringLiteral("Die Datei %1 kann nicht gespeichert werden: %2")
-                            .arg(m_target, systemText(errno));
+                            .arg(m_target, base::SystemError::text(errno));
         discardFile();
         return false;
     }
@@ -150,7 +142,7 @@ QString TransferJob::takeBlock(QByteArrayView block)
                 continue;
             if (n < 0)
                 return QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2")
-                    .arg(m_target, systemText(errno));
+                    .arg(m_target, base::SystemError::text(errno));
             data += n;
             left -= n;
         }

@@ -12,8 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 using pelvaro::base::SettingsStore;
 using pelvaro::cli::CliCommands;
 using pelvaro::test::cli;
@@ -23,9 +21,10 @@ using pelvaro::test::TestDirs;
 
 namespace {
 
+// The settings of the program directory the in-process command line is given with --home.
 void storeCaSetting(const QString& path)
 {
-    SettingsStore store(SettingsStore::defaultFilePath());
+    SettingsStore store(SettingsStore::filePathIn(TestDirs::programDir()));
     ASSERT_TRUE(store.LoadSettings());
     store.settings().caFile = path;
     ASSERT_TRUE(store.SaveSettings());
@@ -48,9 +47,9 @@ TEST(CliCaFile, UnusableFileStopsTheRunAndTheOptionWinsOverTheSetting)
     const QString proxy = QStringLiteral("127.0.0.1:%1").arg(farm.port());
     const QString missing = TestDirs::root() + QStringLiteral("/fehlt.pem");
     const QString refusal =
-        QStringLiteral("Fehler: Die Zertifikatsdatei %1 kann nicht verwendet werden: ")
-            .arg(missing) +
-        QString::fromLocal8Bit(std::strerror(ENOENT)) + QStringLiteral(" (Error #2)\n");
+        QStringLiteral("Fehler: Die Zertifikatsdatei %1 kann nicht verwendet werden: Datei oder "
+                       "Verzeichnis nicht vorhanden (No such file or directory)\n")
+            .arg(missing);
 
     const Output byOption = cli({QStringLiteral("submit"), sit, QStringLiteral("--proxy"), proxy,
                                  QStringLiteral("--ca-file"), missing});

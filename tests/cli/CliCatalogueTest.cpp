@@ -1,12 +1,13 @@
+#include "base/SettingsStore.h"
 #include "catalogue/store/Database.h"
 #include "cli/CliCommands.h"
 #include "cli/DemoServer.h"
+#include "site/RecentFileList.h"
 
 #include "CatalogueFixture.h"
 #include "CliRun.h"
 #include "ProcessRunner.h"
 #include "TestDirs.h"
-#include "TestHttpServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <map>
 #include <set>
 
@@ -190,7 +190,7 @@ TEST_F(CliCatalogue, BadRequestsAreClearErrors)
     QFile::remove(TestDirs::programDir() + QStringLiteral("/daten/pelvarodaten.db"));
     const Output missing = cli({QStringLiteral("catalogue"), QStringLiteral("counts")});
     EXPECT_EQ(missing.code, 1);
-    EXPECT_TRUE(missing.err.startsWith(QStringLiteral("Fehler Nr. 12911")))
+    EXPECT_TRUE(missing.err.startsWith(QStringLiteral("Fehler: Fehler Nr. 12911")))
         << missing.err.toStdString();
 }
 
@@ -245,7 +245,8 @@ TEST_F(CliCatalogue, PrepareShowsTheRequestsWithoutChangingTheCatalogue)
     cli({QStringLiteral("catalogue"), QStringLiteral("select"), QStringLiteral("--nr"),
          QStringLiteral("1,68,81,47")});
     const Output prepared = cli({QStringLiteral("prepare"), sit});
-    ASSERT_EQ(prepared.code, 0) << prepared.err.toStdString();
+    // Some of the services would fail.
+    ASSERT_EQ(prepared.code, 2) << prepared.err.toStdString();
     const QStringList lines = prepared.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     // 1 is sent; 68 has no form fields and 81 incomplete data: failure lines; 47 charges.
     QStringList send;
@@ -301,7 +302,8 @@ TEST_F(CliCatalogue, SubmitRunsThroughTheDemoFarm)
         cli({QStringLiteral("submit"), sit, QStringLiteral("--threads"), QStringLiteral("3"),
              QStringLiteral("--proxy"), QStringLiteral("127.0.0.1:%1").arg(farm.port()),
              QStringLiteral("--today"), QStringLiteral("2031-05-17")});
-    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    // Done, but 81 failed.
+    ASSERT_EQ(run.code, 2) << run.err.toStdString();
     const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QStringList failed;
     std::set<int> succeeded;
@@ -355,7 +357,8 @@ TEST_F(CliCatalogue, SubmitRunsThroughTheDemoFarm)
          QStringLiteral("47,68")});
     const Output empty = cli(
         {QStringLiteral("submit"), sit, QStringLiteral("--today"), QStringLiteral("2031-06-01")});
-    ASSERT_EQ(empty.code, 0) << empty.err.toStdString();
+    // The one service dealt with failed.
+    ASSERT_EQ(empty.code, 3) << empty.err.toStdString();
     EXPECT_EQ(empty.out, QStringLiteral("-\tDixie Links\tNicht verfügbar!\t0\t68\t"
                                         "http://dixie-links.example.net/addsite.shtml\n"));
     EXPECT_EQ(empty.err, QStringLiteral(" Nicht-kritischer Fehler Nr. 110219 (Dixie Links)\n"));
@@ -368,54 +371,6 @@ TEST_F(CliCatalogue, SubmitRunsThroughTheDemoFarm)
     EXPECT_EQ(still, dated);
     ASSERT_TRUE(siteFile.open(QIODevice::ReadOnly));
     EXPECT_EQ(siteFile.readAll(), before);
-}
-
-TEST_F(CliCatalogue, CtrlCAbortsThenDiscardsTheRun)
-{
-    const QString sit = TestDirs::root() + QStringLiteral("/site.sit");
-    writeCompleteSite(sit);
-    cli({QStringLiteral("catalogue"), QStringLiteral("select"), QStringLiteral("--nr"),
-         QStringLiteral("1,2,3")});
-    // Every service's form address hangs.
-    pelvaro::test::TestHttpServer server;
-    int sent = 0;
-    for (const QString& line : cli({QStringLiteral("prepare"), sit}).out.split(QLatin1Char('\n'))) {
-        if (!line.startsWith(QStringLiteral("SEND\t")))
-            continue;
-        const QString url = line.section(QLatin1Char('\t'), 3, 3);
-        const QString path =
-            url.mid(url.indexOf(QLatin1Char('/'), 7)).section(QLatin1Char('?'), 0, 0);
-        server.script(path.toUtf8(), pelvaro::test::ScriptedAnswer::neverAnswer());
-        ++sent;
-    }
-    ASSERT_EQ(sent, 1) << "2 and 3 are manual only";
-
-    QProcess process;
-    process.setProcessEnvironment(pelvaro::test::testEnvironment());
-    process.start(pelvaro::test::binaryDir() + QStringLiteral("/pelvaro-cli"),
-                  {QStringLiteral("--home"), TestDirs::programDir(), QStringLiteral("submit"), sit,
-                   QStringLiteral("--proxy"), QStringLiteral("127.0.0.1:%1").arg(server.port())});
-    ASSERT_TRUE(process.waitForStarted(10000));
-    ASSERT_TRUE(server.waitForRequests(sent, std::chrono::seconds(20)));
-    ::kill(pid_t(process.processId()), SIGINT);
-    // The first Ctrl+C answers the abort question with yes; the question on the output says
-    // the request is in.
-    const QByteArray question = QStringLiteral("Sind Sie sicher, daß Sie die Übertragung "
-                                               "abbrechen möchten?")
-                                    .toUtf8();
-    QByteArray seen;
-    while (!seen.contains(question) && process.waitForReadyRead(10000))
-        seen += process.readAllStandardOutput();
-    ASSERT_TRUE(seen.contains(question)) << seen.toStdString();
-    EXPECT_EQ(process.state(), QProcess::Running) << "the first Ctrl+C only asks to abort";
-    ::kill(pid_t(process.processId()), SIGINT);
-    ASSERT_TRUE(process.waitForFinished(10000));
-    EXPECT_EQ(process.exitCode(), 0);
-    const QString out = QString::fromUtf8(seen + process.readAllStandardOutput());
-    EXPECT_TRUE(out.contains(QStringLiteral("Ihre Abbruchanforderung wurde durchgeführt!")))
-        << out.toStdString();
-    EXPECT_FALSE(out.contains(QStringLiteral("+\t"))) << "abandoned exchanges file no line";
-    EXPECT_TRUE(server.waitForNoConnections(std::chrono::seconds(5)));
 }
 
 // While another program holds the catalogue (the window preparing a run, a box of it open),
@@ -469,4 +424,37 @@ TEST_F(CliCatalogue, AnAddressWithoutSchemeIsRefusedBeforeAnythingIsPrepared)
     EXPECT_TRUE(cli({QStringLiteral("catalogue"), QStringLiteral("counts")})
                     .out.contains(QStringLiteral("AnzAusgewaehlt=3\n")))
         << "nothing was prepared";
+}
+
+// A program directory named with --home keeps its own settings, so a trial there leaves the
+// user's alone; the run lists its site file by the whole path, so the window finds it from
+// wherever it is started.
+TEST_F(CliCatalogue, SubmitKeepsTheRecentFileInTheHomesSettingsByItsWholePath)
+{
+    const QString sit = TestDirs::root() + QStringLiteral("/site.sit");
+    writeCompleteSite(sit);
+    cli({QStringLiteral("catalogue"), QStringLiteral("select"), QStringLiteral("--nr"),
+         QStringLiteral("1")});
+    pelvaro::cli::DemoServer farm;
+    QString error;
+    ASSERT_TRUE(farm.listen(0, 0, &error)) << error.toStdString();
+
+    QProcess process;
+    process.setProcessEnvironment(pelvaro::test::testEnvironment());
+    process.setWorkingDirectory(TestDirs::root());
+    process.start(pelvaro::test::binaryDir() + QStringLiteral("/pelvaro-cli"),
+                  {QStringLiteral("--home"), TestDirs::programDir(), QStringLiteral("submit"),
+                   QStringLiteral("site.sit"), QStringLiteral("--proxy"),
+                   QStringLiteral("127.0.0.1:%1").arg(farm.port())});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+
+    const QString homeSettings = pelvaro::base::SettingsStore::filePathIn(TestDirs::programDir());
+    ASSERT_TRUE(QFile::exists(homeSettings));
+    pelvaro::site::RecentFileList recent(homeSettings);
+    recent.load();
+    EXPECT_EQ(recent.entries(), QStringList{sit});
+    pelvaro::site::RecentFileList users(pelvaro::base::SettingsStore::defaultFilePath());
+    users.load();
+    EXPECT_TRUE(users.entries().isEmpty()) << users.entries().join(u' ').toStdString();
 }

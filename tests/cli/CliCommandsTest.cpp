@@ -175,7 +175,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"ListAsText", R"({"sexCombo": "1"})", "\"sexCombo\" hat den falschen Typ"},
         BadInputCase{"ListFraction", R"({"sexCombo": 0.5})", "\"sexCombo\" hat den falschen Typ"},
         BadInputCase{"ListOutOfRange", R"({"GreetingCombo": 2})", "zwischen -1 und 1"},
-        BadInputCase{"NotJson", "{\"TitleEdit\": ", "Ungültiges JSON"},
+        BadInputCase{"NotJson", "{\"TitleEdit\": ",
+                     "Ungültiges JSON an Position 14: Objekt nicht abgeschlossen (unterminated "
+                     "object)"},
         BadInputCase{"NotAnObject", "[1, 2]", "muss ein Objekt sein"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -222,10 +224,12 @@ TEST(CliSite, BadFilesAndArgumentsAreClearErrors)
     EXPECT_EQ(missing.err, QStringLiteral("Fehler: Datei nicht gefunden!\n"));
 
     ASSERT_EQ(cli({QStringLiteral("site"), QStringLiteral("new"), path("e.sit")}, "{}").code, 0);
+    // The category is a service's own word: without a service there is none to give.
     const CliRun seven =
         cli({QStringLiteral("site"), QStringLiteral("value"), path("e.sit"), QStringLiteral("7")});
     EXPECT_EQ(seven.code, 1);
-    EXPECT_TRUE(seven.err.contains(QStringLiteral("Katalog"))) << seven.err.toStdString();
+    EXPECT_TRUE(seven.err.startsWith(QStringLiteral("Fehler: ")));
+    EXPECT_TRUE(seven.err.contains(QStringLiteral("--service NR"))) << seven.err.toStdString();
     for (const char* n : {"0", "47", "x"})
         EXPECT_EQ(
             cli({QStringLiteral("site"), QStringLiteral("value"), path("e.sit"), QLatin1String(n)})
@@ -297,4 +301,129 @@ TEST(CliProcess, HelpAndJsonFromAFile)
                    {QStringLiteral("site"), QStringLiteral("new"), path("q.sit")}, sampleJson);
     EXPECT_EQ(piped.exitCode, 0) << piped.err.toStdString();
     EXPECT_EQ(fileBytes(path("q.sit")), fileBytes(path("p.sit")));
+}
+
+// Field 7 is the category in the words of one service, as a run would send it to that one.
+TEST(CliSite, CategoryValueIsTheNamedServicesWord)
+{
+    installCatalogue();
+    // The user's category 21 (list entry 20); the sample catalogue spells it differently per
+    // service, and service 6 has no word for it.
+    ASSERT_EQ(cli({QStringLiteral("site"), QStringLiteral("new"), path("k.sit")},
+                  R"({"CategoryCombo": 20})")
+                  .code,
+              0);
+    const std::pair<const char*, QString> cases[] = {
+        {"1", QStringLiteral("c021")},
+        {"18", QStringLiteral("Computer & Internet > Bücher")},
+        {"6", QString()},
+    };
+    for (const auto& [service, word] : cases) {
+        const CliRun value =
+            cli({QStringLiteral("site"), QStringLiteral("value"), path("k.sit"),
+                 QStringLiteral("7"), QStringLiteral("--service"), QLatin1String(service)});
+        EXPECT_EQ(value.code, 0) << service << value.err.toStdString();
+        EXPECT_EQ(value.out, word + u'\n') << service;
+    }
+    const CliRun unknown =
+        cli({QStringLiteral("site"), QStringLiteral("value"), path("k.sit"), QStringLiteral("7"),
+             QStringLiteral("--service"), QStringLiteral("99999")});
+    EXPECT_EQ(unknown.code, 1);
+    EXPECT_EQ(unknown.err,
+              QStringLiteral("Fehler: Es gibt keinen Suchdienst mit der Nummer 99999.\n"));
+}
+
+// Every refusal of the command line reads "Fehler: " and a German reason, and the global
+// options count only before the command.
+struct UsageCase
+{
+    const char* name;
+    QStringList arguments;
+    QString firstLine; // of standard error
+};
+
+class CliUsage : public ::testing::TestWithParam<UsageCase>
+{
+};
+
+TEST_P(CliUsage, IsRefusedWithAGermanReason)
+{
+    installCatalogue();
+    const CliRun run = cli(GetParam().arguments);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.err.section(u'\n', 0, 0), GetParam().firstLine) << run.err.toStdString();
+    EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, CliUsage,
+    ::testing::Values(
+        UsageCase{"NoCommand", {}, QStringLiteral("Fehler: Es fehlt ein Befehl.")},
+        UsageCase{"UnknownCommand",
+                  {QStringLiteral("gibtsnicht")},
+                  QStringLiteral("Fehler: Unbekannter Befehl \"gibtsnicht\".")},
+        UsageCase{"MissingSubcommand",
+                  {QStringLiteral("catalogue")},
+                  QStringLiteral("Fehler: catalogue erwartet import, counts, list, filter-text "
+                                 "oder select.")},
+        UsageCase{"UnknownSubcommand",
+                  {QStringLiteral("catalogue"), QStringLiteral("zählen")},
+                  QStringLiteral("Fehler: Unbekannter Befehl \"catalogue zählen\".")},
+        UsageCase{
+            "UnknownGlobalOption",
+            {QStringLiteral("--verbose"), QStringLiteral("catalogue"), QStringLiteral("counts")},
+            QStringLiteral("Fehler: Unbekannte Option --verbose.")},
+        UsageCase{"HomeAfterTheCommand",
+                  {QStringLiteral("catalogue"), QStringLiteral("counts"), QStringLiteral("--home"),
+                   QStringLiteral("/tmp")},
+                  QStringLiteral("Fehler: --home ist eine globale Option und steht vor dem "
+                                 "Befehl.")},
+        UsageCase{"HomeWithoutFolder",
+                  {QStringLiteral("--home")},
+                  QStringLiteral("Fehler: --home erwartet einen Wert.")},
+        UsageCase{"ValueMissing",
+                  {QStringLiteral("submit"), QStringLiteral("x.sit"), QStringLiteral("--threads")},
+                  QStringLiteral("Fehler: --threads erwartet einen Wert.")},
+        UsageCase{"ValueForAFlag",
+                  {QStringLiteral("submit"), QStringLiteral("x.sit"), QStringLiteral("--json=ja")},
+                  QStringLiteral("Fehler: --json nimmt keinen Wert.")},
+        UsageCase{
+            "TooFew", {QStringLiteral("submit")}, QStringLiteral("Fehler: Es fehlen Angaben.")},
+        UsageCase{"TooMany",
+                  {QStringLiteral("site"), QStringLiteral("show"), QStringLiteral("a.sit"),
+                   QStringLiteral("b.sit")},
+                  QStringLiteral("Fehler: Zu viele Angaben: \"b.sit\".")},
+        // "--help" as the value of an option is that value: the file is looked for.
+        UsageCase{"HelpAsAValue",
+                  {QStringLiteral("site"), QStringLiteral("new"), QStringLiteral("x.sit"),
+                   QStringLiteral("--from"), QStringLiteral("--help")},
+                  QStringLiteral("Fehler: Die Datei --help kann nicht gelesen werden: Datei oder "
+                                 "Verzeichnis nicht vorhanden (No such file or directory)")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CliHelpText, AfterACommandIsThatCommandsHelp)
+{
+    const CliRun submit = cli({QStringLiteral("submit"), QStringLiteral("--help")});
+    EXPECT_EQ(submit.code, 0);
+    EXPECT_TRUE(submit.out.startsWith(
+        QStringLiteral("Aufruf: pelvaro-cli [--home VERZEICHNIS] submit DATEI.sit [--threads N]")))
+        << submit.out.toStdString();
+    EXPECT_TRUE(submit.out.contains(QStringLiteral("--json gibt statt der Zeilen")));
+    EXPECT_FALSE(submit.out.contains(QStringLiteral("catalogue import")));
+    EXPECT_TRUE(submit.out.contains(QStringLiteral("Exit-Status:\n  0 ")));
+
+    // A command made of several shows them all; one of them only itself.
+    const CliRun site = cli({QStringLiteral("site"), QStringLiteral("-h")});
+    EXPECT_EQ(site.code, 0);
+    for (const char* entry : {"  site new DATEI.sit", "  site show DATEI.sit", "  site value"})
+        EXPECT_TRUE(site.out.contains(QLatin1String(entry))) << entry;
+    const CliRun show =
+        cli({QStringLiteral("site"), QStringLiteral("show"), QStringLiteral("--help")});
+    EXPECT_TRUE(show.out.contains(QStringLiteral("  site show DATEI.sit")));
+    EXPECT_FALSE(show.out.contains(QStringLiteral("  site new"))) << show.out.toStdString();
+
+    // Before the command, the whole help.
+    const CliRun global = cli({QStringLiteral("-h"), QStringLiteral("submit")});
+    EXPECT_EQ(global.code, 0);
+    EXPECT_EQ(global.out, CliCommands::usage());
 }

@@ -1,6 +1,6 @@
 // "pelvaro-cli submit" with the sample catalogue's real IndexNow endpoints, every one of them
 // answered by the demo farm through its proxy over https: the key file check, the posts, the
-// site's ledger, and a site whose key file is missing.
+// site's ledger, a site whose key file is missing, and the run's results as JSON.
 #include "cli/DemoServer.h"
 
 #include "CatalogueFixture.h"
@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 using pelvaro::test::cli;
@@ -117,7 +118,8 @@ TEST_F(CliIndexNowSubmit, AMissingKeyFileKeepsTheEndpointsSelectedWithoutAFailur
     cli({QStringLiteral("catalogue"), QStringLiteral("select"), QStringLiteral("--nr"),
          QStringLiteral("1,") + endpoints});
     const Output run = submit(site);
-    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    // Done, with the IndexNow services held back.
+    ASSERT_EQ(run.code, 2) << run.err.toStdString();
     EXPECT_EQ(numbers(run.out, QStringLiteral("+")), std::set<int>{1});
     EXPECT_TRUE(numbers(run.out, QStringLiteral("-")).empty()) << run.out.toStdString();
     EXPECT_TRUE(run.err.contains(QStringLiteral("Die IndexNow-Dienste wurden nicht angeschrieben")))
@@ -127,4 +129,63 @@ TEST_F(CliIndexNowSubmit, AMissingKeyFileKeepsTheEndpointsSelectedWithoutAFailur
     EXPECT_EQ(cli({QStringLiteral("catalogue"), QStringLiteral("counts")}).out,
               QStringLiteral("AnzNichtAusgewaehlt=598\nAnzAusgewaehlt=6\nAnzAutomatisch=6\n"
                              "AnzManuell=0\n"));
+}
+
+// For scripts: one JSON object per result, the addresses each IndexNow endpoint was sent,
+// and a summary; nothing else on standard output.
+TEST_F(CliIndexNowSubmit, JsonNamesEachResultAndWhatEachEndpointWasSent)
+{
+    const QString address = QStringLiteral("http://www.muster.example/");
+    const QString site = writeSite(address);
+    // 81 has incomplete data and fails in the preparation.
+    cli({QStringLiteral("catalogue"), QStringLiteral("select"), QStringLiteral("--nr"),
+         QStringLiteral("1,81,") + endpoints});
+    const Output run = cli({QStringLiteral("submit"), site, QStringLiteral("--proxy"),
+                            QStringLiteral("127.0.0.1:%1").arg(farm.port()),
+                            QStringLiteral("--ca-file"), caFile, QStringLiteral("--json")});
+    EXPECT_EQ(run.code, 2) << run.err.toStdString();
+    const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 9) << run.out.toStdString();
+    std::map<int, QJsonObject> results;
+    for (const QString& line : lines.mid(0, 8)) {
+        QJsonParseError error;
+        const QJsonObject object = QJsonDocument::fromJson(line.toUtf8(), &error).object();
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
+        EXPECT_EQ(object.value(QStringLiteral("type")).toString(), QStringLiteral("result"));
+        results[object.value(QStringLiteral("number")).toInt()] = object;
+    }
+
+    const QJsonObject failed = results[81];
+    EXPECT_FALSE(failed.value(QStringLiteral("success")).toBool());
+    EXPECT_FALSE(failed.value(QStringLiteral("heldBack")).toBool());
+    EXPECT_TRUE(failed.value(QStringLiteral("message"))
+                    .toString()
+                    .startsWith(QStringLiteral("Nicht verfügbar!")))
+        << failed.value(QStringLiteral("message")).toString().toStdString();
+    const QJsonObject form = results[1];
+    EXPECT_EQ(form.value(QStringLiteral("name")).toString(), QStringLiteral("ProbeDeck"));
+    EXPECT_TRUE(form.value(QStringLiteral("success")).toBool());
+    EXPECT_EQ(form.value(QStringLiteral("status")).toInt(), 200);
+    EXPECT_TRUE(form.value(QStringLiteral("address"))
+                    .toString()
+                    .startsWith(QStringLiteral("http://probedeck.example/")));
+    EXPECT_FALSE(form.contains(QStringLiteral("addresses"))) << "a form gets no address list";
+    for (const QString& nr : endpoints.split(QLatin1Char(','))) {
+        const QJsonObject endpoint = results[nr.toInt()];
+        EXPECT_TRUE(endpoint.value(QStringLiteral("success")).toBool()) << nr.toStdString();
+        EXPECT_EQ(endpoint.value(QStringLiteral("addresses")).toArray(),
+                  (QJsonArray{address, address + QStringLiteral("neu.html")}))
+            << nr.toStdString();
+    }
+
+    const QJsonObject summary = QJsonDocument::fromJson(lines.last().toUtf8()).object();
+    EXPECT_EQ(summary, (QJsonObject{{QStringLiteral("type"), QStringLiteral("summary")},
+                                    {QStringLiteral("succeeded"), 7},
+                                    {QStringLiteral("failed"), 1},
+                                    {QStringLiteral("heldBack"), 0},
+                                    {QStringLiteral("interrupted"), false},
+                                    {QStringLiteral("exitStatus"), 2}}));
+    // What the run says besides its results goes to standard error.
+    EXPECT_TRUE(run.err.contains(QStringLiteral("erfolgreich gespeichert")))
+        << run.err.toStdString();
 }

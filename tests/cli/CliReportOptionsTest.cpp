@@ -109,7 +109,8 @@ TEST_F(CliReportOptions, ARunWritesBothReportsAsTheWindowWould)
              QStringLiteral("127.0.0.1:%1").arg(farm.port()), QStringLiteral("--today"),
              QStringLiteral("2031-05-17"), QStringLiteral("--report"), m_rtf,
              QStringLiteral("--standard-report"), m_pdf});
-    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    // Done, but one service failed.
+    ASSERT_EQ(run.code, 2) << run.err.toStdString();
     const Lines lines = filedLines(run.out);
     ASSERT_EQ(lines.success.size(), 4) << run.out.toStdString();
     ASSERT_EQ(lines.failure.size(), 1) << run.out.toStdString();
@@ -147,13 +148,15 @@ TEST_F(CliReportOptions, ReportsFollowARunThatSentNothingAndNameWhatFails)
          QStringLiteral("68")});
     const Output run = cli({QStringLiteral("submit"), m_sit, QStringLiteral("--today"),
                             QStringLiteral("2031-05-17"), QStringLiteral("--report"), m_rtf});
-    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    // Done, and the one service failed.
+    ASSERT_EQ(run.code, 3) << run.err.toStdString();
     const Lines lines = filedLines(run.out);
     ASSERT_EQ(lines.failure.size(), 1);
     EXPECT_EQ(fileBytes(m_rtf), expectedRtf(lines, m_sit, QDate(2031, 5, 17)));
 
-    // A report that cannot be written is an error of the command, named with its path; an
-    // option without its file name is a usage error that sends nothing.
+    // A report that cannot be written is an error of the command, named with its path, found
+    // before anything is prepared; an option without its file name is a usage error that
+    // sends nothing.
     cli({QStringLiteral("catalogue"), QStringLiteral("select"), QStringLiteral("--nr"),
          QStringLiteral("68")});
     const QString nowhere = TestDirs::root() + QStringLiteral("/fehlt/standard.pdf");
@@ -192,7 +195,7 @@ TEST_F(CliReportOptions, TheProgramWritesAReportWithoutADisplay)
                    QStringLiteral("--report"), m_rtf});
     ASSERT_TRUE(program.waitForFinished(60000));
     const QByteArray out = program.readAllStandardOutput();
-    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_EQ(program.exitCode(), 3) << "the one service failed";
     // Standard error holds the run's own messages only, no word from the toolkit.
     const QByteArray err = program.readAllStandardError();
     EXPECT_TRUE(err.contains("110219")) << err.toStdString();

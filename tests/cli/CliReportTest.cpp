@@ -55,9 +55,9 @@ TEST(CliReport, ErrorsAreGermanOnStandardErrorWithExitCodeOne)
         {{QStringLiteral("report"), QStringLiteral("text"), TestDirs::root()},
          "Fehler: Datei nicht gefunden!"},
         {{QStringLiteral("report"), QStringLiteral("text")},
-         "Fehler: report erwartet text DATEI.rtf."},
+         "Fehler: Es fehlen Angaben.\nAufruf: pelvaro-cli report text DATEI.rtf\n"},
         {{QStringLiteral("report"), QStringLiteral("zeige"), missing},
-         "Fehler: report erwartet text DATEI.rtf."},
+         "Fehler: Unbekannter Befehl \"report zeige\"."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());

@@ -71,10 +71,10 @@ struct ChildEnd
 };
 
 // Runs pelvaro-cli with the test's program folder and kills it after killAfterMs (none when
-// negative). The wait is an event loop, not a blocking wait, because the demo farm that
-// answers a run lives in this process; the loop ends on the child's finished signal, which
-// QProcess emits once it has reaped the child.
-ChildEnd runChild(const QStringList& arguments, int killAfterMs)
+// negative); a run that ends by itself must end with `status`. The wait is an event loop, not a
+// blocking wait, because the demo farm that answers a run lives in this process; the loop ends on
+// the child's finished signal, which QProcess emits once it has reaped the child.
+ChildEnd runChild(const QStringList& arguments, int killAfterMs, int status = 0)
 {
     QProcess process;
     process.setProcessEnvironment(pelvaro::test::testEnvironment());
@@ -119,7 +119,7 @@ ChildEnd runChild(const QStringList& arguments, int killAfterMs)
     end.finished = !end.killed && process.exitStatus() == QProcess::NormalExit;
     end.exitCode = process.exitCode();
     if (end.finished) {
-        EXPECT_EQ(end.exitCode, 0) << end.err.toStdString();
+        EXPECT_EQ(end.exitCode, status) << end.err.toStdString();
     }
     return end;
 }
@@ -166,11 +166,11 @@ protected:
         return std::uniform_int_distribution<int>(0, int(runMs))(m_random);
     }
 
-    static qint64 timedRun(const QStringList& arguments)
+    static qint64 timedRun(const QStringList& arguments, int status = 0)
     {
         QElapsedTimer clock;
         clock.start();
-        const ChildEnd end = runChild(arguments, -1);
+        const ChildEnd end = runChild(arguments, -1, status);
         EXPECT_TRUE(end.finished);
         return clock.elapsed();
     }
@@ -361,10 +361,12 @@ TEST_F(CrashSafety, ReportIsOldOrNew)
                            QStringLiteral("--report"), rtf};
     };
     const QStringList writeReport = runOn(QStringLiteral("2031-05-17"));
-    timedRun(runOn(QStringLiteral("2030-01-02")));
+    // The one service dealt with, 68, fails: status 3.
+    constexpr int AllFailed = 3;
+    timedRun(runOn(QStringLiteral("2030-01-02")), AllFailed);
     const QByteArray oldReport = contentOf(rtf);
     restoreCatalogue();
-    const qint64 reportMs = timedRun(writeReport);
+    const qint64 reportMs = timedRun(writeReport, AllFailed);
     const QByteArray newReport = contentOf(rtf);
     ASSERT_FALSE(oldReport.isEmpty());
     ASSERT_NE(oldReport, newReport);
@@ -373,7 +375,7 @@ TEST_F(CrashSafety, ReportIsOldOrNew)
     for (int i = 0; i < KillsPerKind; ++i) {
         restoreCatalogue();
         putContent(rtf, oldReport);
-        const ChildEnd end = runChild(writeReport, delayWithin(reportMs));
+        const ChildEnd end = runChild(writeReport, delayWithin(reportMs), AllFailed);
         ++report.kills;
         report.finishedFirst += end.finished ? 1 : 0;
         const QByteArray now = contentOf(rtf);
@@ -412,7 +414,9 @@ TEST_F(CrashSafety, RunDatesAllServicesOrNone)
         QStringLiteral("--proxy"),   QStringLiteral("127.0.0.1:%1").arg(farm.port()),
         QStringLiteral("--today"),   day.toString(Qt::ISODate)};
     const std::set<int> all{1, 6, 7, 8};
-    const qint64 runMs = timedRun(run);
+    // 81 fails: done, with status 2.
+    constexpr int PartlyFailed = 2;
+    const qint64 runMs = timedRun(run, PartlyFailed);
     ASSERT_EQ(checkedCatalogue(day), all);
     std::map<int, QString> siteDates;
     for (const int nr : all)
@@ -424,7 +428,7 @@ TEST_F(CrashSafety, RunDatesAllServicesOrNone)
     for (int i = 0; i < KillsPerKind; ++i) {
         restoreCatalogue();
         putContent(sit, oldSite);
-        const ChildEnd end = runChild(run, delayWithin(runMs));
+        const ChildEnd end = runChild(run, delayWithin(runMs), PartlyFailed);
         ++dates.kills;
         ++siteFile.kills;
         dates.finishedFirst += end.finished ? 1 : 0;

@@ -99,15 +99,16 @@ TEST(IndexNowCommands, CheckPassesOnlyForTheKey)
     EXPECT_EQ(run.out, QStringLiteral("Die Schlüsseldatei %1 enthält den Schlüssel: in Ordnung.\n")
                            .arg(server.url(QString::fromUtf8(keyPath))));
 
+    // The server answers, but not with the key: a run would hold its IndexNow services back.
     server.script(keyPath, ScriptedAnswer::ok("ein-anderer-Schluessel"));
     run = cliProcess({check[0], check[1], check[2]});
-    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.code, 2);
     EXPECT_TRUE(run.out.contains(QStringLiteral("sondern \"ein-anderer-Schluessel\"")))
         << run.out.toStdString();
 
     server.script(keyPath, ScriptedAnswer::status("HTTP/1.0 404 Not Found", {}));
     run = cliProcess({check[0], check[1], check[2]});
-    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.code, 2);
     EXPECT_TRUE(run.out.contains(QStringLiteral("nicht gefunden (HTTP 404")))
         << run.out.toStdString();
 }
@@ -159,7 +160,7 @@ TEST(IndexNowCommands, CheckOfAnHttpsSiteTrustsTheGivenCertificates)
 
     // Without the test authority the certificate is refused: the file cannot be fetched.
     Output run = cliProcess({QStringLiteral("indexnow"), QStringLiteral("check"), path});
-    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.code, 3);
     EXPECT_TRUE(run.out.contains(QStringLiteral("konnte nicht abgerufen werden")))
         << run.out.toStdString();
 

@@ -261,7 +261,7 @@ TEST(CliPing, ReportsEachStepAndSucceedsWhenTheWebPortAnswers)
 
     run = cli(QStringList{QStringLiteral("ping"), QStringLiteral("http://nirgends.example/")} +
               options);
-    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.code, 3) << "checked, and nothing answered";
     EXPECT_EQ(run.out, QStringLiteral("Host 'nirgends.example' wird aufglöst...\n"
                                       "TEST FEHLGESCHLAGEN! Fehlermeldung: Unbekannter Host "
                                       "'nirgends.example'\n"));
@@ -275,6 +275,6 @@ TEST(CliPing, ReportsEachStepAndSucceedsWhenTheWebPortAnswers)
         run = cli(QStringList{QStringLiteral("ping"), QString::fromUtf8(c.address)} + options);
         EXPECT_EQ(run.code, 1) << c.address;
         EXPECT_TRUE(run.out.isEmpty()) << c.address;
-        EXPECT_EQ(run.err, c.warning + u'\n') << c.address;
+        EXPECT_EQ(run.err, QStringLiteral("Fehler: ") + c.warning + u'\n') << c.address;
     }
 }

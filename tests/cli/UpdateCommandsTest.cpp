@@ -46,7 +46,7 @@ TEST(CliUpdate, InfoPrintsTheAnnouncedValues)
     server.script("/gone.html", ScriptedAnswer::status("HTTP/1.0 404 Not Found", {}));
     const Output gone = cliProcess({QStringLiteral("update"), QStringLiteral("info"),
                                     server.url(QStringLiteral("/gone.html"))});
-    EXPECT_EQ(gone.code, 1);
+    EXPECT_EQ(gone.code, 3);
     EXPECT_TRUE(gone.out.isEmpty());
     EXPECT_TRUE(gone.err.endsWith(QStringLiteral("Fehler: Not Found\n"))) << gone.err.toStdString();
 }
@@ -112,9 +112,9 @@ TEST(CliUpdate, CheckCatalogueAnswersNoAndFailsOnAnUnreachableServer)
     const Output refused =
         cliProcess({QStringLiteral("update"), QStringLiteral("check"), QStringLiteral("catalogue"),
                     QStringLiteral("--server"), QStringLiteral("http://127.0.0.1:1")});
-    EXPECT_EQ(refused.code, 1);
-    EXPECT_TRUE(refused.err.contains(
-        QStringLiteral("Informationen konnten nicht abgerufen werden. \nFehler: Can't connect: ")))
+    EXPECT_EQ(refused.code, 3);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral(
+        "Fehler: Informationen konnten nicht abgerufen werden. \nFehler: Can't connect: ")))
         << refused.err.toStdString();
 }
 

@@ -249,8 +249,9 @@ TEST_P(RealServerTest, KeyFileSitemapsAndDownload)
                 "<META HTTP-EQUIV=\"url\" CONTENT=\"" +
                     base.toUtf8() + "/dateien/pelvaro_1.7.0_amd64.deb\">\n</head></html>\n");
     {
-        // The update check takes its extra certificates from the settings only.
-        SettingsStore store(SettingsStore::defaultFilePath());
+        // The update check takes its extra certificates from the settings only: those of the
+        // program folder the command is given with --home.
+        SettingsStore store(SettingsStore::filePathIn(TestDirs::programDir()));
         ASSERT_TRUE(store.LoadSettings());
         store.settings().caFile = server->caFile();
         ASSERT_TRUE(store.SaveSettings());

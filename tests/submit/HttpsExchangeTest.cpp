@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -169,8 +168,9 @@ TEST(HttpExchangeTls, CaFileThatCannotBeUsed)
     file.close();
 
     const QString missingText =
-        QStringLiteral("Die Zertifikatsdatei %1 kann nicht verwendet werden: ").arg(missing) +
-        QString::fromLocal8Bit(std::strerror(ENOENT)) + QStringLiteral(" (Error #2)");
+        QStringLiteral("Die Zertifikatsdatei %1 kann nicht verwendet werden: Datei oder "
+                       "Verzeichnis nicht vorhanden (No such file or directory)")
+            .arg(missing);
     EXPECT_EQ(HttpExchange::checkCaFile(missing), missingText);
     EXPECT_EQ(HttpExchange::checkCaFile(garbage),
               QStringLiteral("Die Zertifikatsdatei %1 kann nicht verwendet werden: keine lesbaren "

@@ -313,7 +313,10 @@ TEST(MetaTagImporter, AFileDeletedAfterListingGivesTheFileSystemsMessage)
     EXPECT_EQ(result.form, earlierInput());
     ASSERT_EQ(result.messages.size(), 1u);
     EXPECT_EQ(result.messages[0].kind, MessageKind::Error);
-    EXPECT_EQ(result.messages[0].text, probe.errorString());
+    // The system's reason in German, its own words in brackets.
+    EXPECT_EQ(
+        result.messages[0].text,
+        QStringLiteral("Datei oder Verzeichnis nicht vorhanden (%1)").arg(probe.errorString()));
 
     const auto head = MetaTagImporter::extractHead(path, MetaTagImporter::HeadPart::ForView);
     EXPECT_FALSE(head.found);
