@@ -19,6 +19,7 @@
 #include "catalogue/ui/TFilterBox.h"
 #include "reports/StatusPage.h"
 #include "reports/StatusReport.h"
+#include "reports/ui/StatusPagePanel.h"
 #include "reports/ui/TStandardBerichtForm.h"
 #include "site/FieldGuidance.h"
 #include "site/RecentFileList.h"
@@ -700,7 +701,8 @@ void THauptFormular::createStatusPage()
     buttons.at(0)->setToolTip(tr("Hier klicken, um Standardbericht zu erzeugen"));
     connect(buttons.at(0), &QAction::triggered, this, [this] {
         m_ui.guarded([this] {
-            reports::ui::TStandardBerichtForm::execute(m_ui, m_successRows, m_failureRows, this,
+            reports::ui::TStandardBerichtForm::execute(m_ui, m_statusPanel->successRows(),
+                                                       m_statusPanel->failureRows(), this,
                                                        {m_runAddress, m_runDate});
         });
     });
@@ -714,45 +716,9 @@ void THauptFormular::createStatusPage()
         });
     });
 
-    QWidget* content = m_pageContents[THauptFormular::StatusPage];
-    auto* row = new QWidget(content);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    const auto makeView = [this, row, layout](const char* frameName, const QString& caption,
-                                              const char* viewName, bool failures) {
-        auto* frame = new QGroupBox(caption, row);
-        frame->setObjectName(QLatin1String(frameName));
-        auto* frameLayout = new QVBoxLayout(frame);
-        auto* view = new QTreeWidget(frame);
-        view->setObjectName(QLatin1String(viewName));
-        view->setRootIsDecorated(false);
-        view->setUniformRowHeights(true);
-        view->setSelectionMode(QAbstractItemView::SingleSelection);
-        view->setAllColumnsShowFocus(true);
-        QStringList headers{tr("Suchdienst"), tr("Statuscode"), tr("Meldung")};
-        if (failures)
-            headers << tr("Reserviert");
-        view->setHeaderLabels(headers);
-        view->setColumnWidth(0, 150);
-        view->setColumnWidth(1, 70);
-        if (failures)
-            view->setColumnHidden(3, true);
-        view->viewport()->installEventFilter(this);
-        frameLayout->addWidget(view);
-        layout->addWidget(frame, 1);
-        return view;
-    };
-    m_successView = makeView("GroupBoxSucceeded", StatusPage::successCaption(),
-                             "OvcDataReportViewErfolgreich", false);
-    m_failureView = makeView("GroupBoxFailed", StatusPage::failureCaption(),
-                             "OvcDataReportViewFehlgeschlagen", true);
-    content->layout()->addWidget(row);
-
-    m_successView->setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto* showAnswer = new QAction(StatusPage::answerPageCommand(), m_successView);
-    showAnswer->setObjectName(QStringLiteral("ActionAntwortAnzeigen"));
-    m_successView->addAction(showAnswer);
-    connect(showAnswer, &QAction::triggered, this, [this] { resultViewDoubleClicked(true); });
+    m_statusPanel =
+        new reports::ui::StatusPagePanel(m_ui, m_pageContents[THauptFormular::StatusPage]);
+    m_pageContents[THauptFormular::StatusPage]->layout()->addWidget(m_statusPanel);
 }
 
 void THauptFormular::afterUpdate(updates::UpdateOutcome outcome)
@@ -867,42 +833,7 @@ void THauptFormular::checkUrl()
 void THauptFormular::showResults(const std::vector<submit::ResultRow>& successRows,
                                  const std::vector<submit::ResultRow>& failureRows)
 {
-    const auto fill = [](QTreeWidget* view, const std::vector<submit::ResultRow>& rows,
-                         bool failures) {
-        view->setUpdatesEnabled(false);
-        view->clear();
-        QList<QTreeWidgetItem*> items;
-        items.reserve(qsizetype(rows.size()));
-        for (const submit::ResultRow& row : rows) {
-            QStringList columns{row.Suchdienst, row.Statuscode, row.Meldung};
-            if (failures)
-                columns << row.Reserviert;
-            items << new QTreeWidgetItem(columns);
-        }
-        view->addTopLevelItems(items);
-        if (!items.isEmpty())
-            view->setCurrentItem(items.first());
-        view->setUpdatesEnabled(true);
-    };
-    m_successRows = successRows;
-    m_failureRows = failureRows;
-    fill(m_successView, m_successRows, false);
-    fill(m_failureView, m_failureRows, true);
-}
-
-void THauptFormular::resultViewDoubleClicked(bool successView)
-{
-    QTreeWidget* view = successView ? m_successView : m_failureView;
-    const std::vector<submit::ResultRow>& rows = successView ? m_successRows : m_failureRows;
-    const int index = view->currentItem() ? view->indexOfTopLevelItem(view->currentItem()) : -1;
-    const submit::ResultRow* row =
-        index >= 0 && index < int(rows.size()) ? &rows[size_t(index)] : nullptr;
-    m_ui.guarded([&] {
-        if (successView)
-            reports::StatusPage::showAnswerPage(m_ui, m_answerDirectory, row);
-        else
-            reports::StatusPage::openFailedAddress(m_ui, row);
-    });
+    m_statusPanel->showResults(successRows, failureRows);
 }
 
 void THauptFormular::setRunContext(base::SettingsStore* settings, const QString& programDirectory,
@@ -911,6 +842,7 @@ void THauptFormular::setRunContext(base::SettingsStore* settings, const QString&
     m_settings = settings;
     m_programDirectory = programDirectory;
     m_answerDirectory = answerDirectory;
+    m_statusPanel->setAnswerDirectory(answerDirectory);
     m_metaTags->setProgramDirectory(programDirectory);
 }
 
@@ -1183,16 +1115,6 @@ void THauptFormular::closeEvent(QCloseEvent* event)
 
 bool THauptFormular::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonDblClick) {
-        if (m_successView && watched == m_successView->viewport()) {
-            resultViewDoubleClicked(true);
-            return true;
-        }
-        if (m_failureView && watched == m_failureView->viewport()) {
-            resultViewDoubleClicked(false);
-            return true;
-        }
-    }
     // The menu bar takes no focus, so a field is not left when a menu opens; but the
     // commands behind the menus read the fields, and must see them checked as when the
     // user had gone to another field. The bar is entered by mouse, by Alt alone or by an

@@ -46,6 +46,10 @@ class MetaTagPage;
 class TFormManuellHilfe;
 } // namespace pelvaro::tools::ui
 
+namespace pelvaro::reports::ui {
+class StatusPagePanel;
+}
+
 namespace pelvaro::app::ui {
 
 // The main window: six pages with their tool bars, the main menu, the status bar and the
@@ -203,7 +207,6 @@ private:
     bool submissionMayStart(submit::SubmissionRun& run, bool overwriteReport);
     void createStatusPage();
     void createMetaTagPage();
-    void resultViewDoubleClicked(bool successView);
     // Runs a command that changes the selection; the counts are shown afterwards, also when
     // it failed, and a failure reaches the general error display.
     template <typename Command> void changeSelection(Command&& command);
@@ -239,10 +242,7 @@ private:
     QString m_answerDirectory;
     QString m_startArgument;
     QStringList m_handedOver;
-    QTreeWidget* m_successView = nullptr;
-    QTreeWidget* m_failureView = nullptr;
-    std::vector<submit::ResultRow> m_successRows;
-    std::vector<submit::ResultRow> m_failureRows;
+    reports::ui::StatusPagePanel* m_statusPanel = nullptr;
     // The filter's ticks outlive the dialog for the whole program run.
     catalogue::FilterCriteria m_filterCriteria;
     std::array<QWidget*, PageCount> m_pageContents{};
