@@ -16,6 +16,7 @@
 #include "catalogue/TDataModule1.h"
 #include "catalogue/ui/CatalogueListPanel.h"
 #include "catalogue/ui/DetailsWindow.h"
+#include "catalogue/ui/LinkBar.h"
 #include "catalogue/ui/TFilterBox.h"
 #include "reports/StatusPage.h"
 #include "reports/StatusReport.h"
@@ -688,8 +689,8 @@ void THauptFormular::openFocusedServiceLink(bool submissionPage)
 {
     // The menu's two commands are the page's link bar, clicked.
     const int pair = CatalogueLists::linkPairForPage(m_activePageCode);
-    if (QLabel* link = linkLabel(pair, submissionPage))
-        activateLink(link);
+    if (catalogue::ui::LinkBar* bar = linkBar(pair))
+        bar->activate(submissionPage);
 }
 
 void THauptFormular::createStatusPage()
@@ -983,24 +984,8 @@ void THauptFormular::IndexNowBtnClick()
 QWidget* THauptFormular::createLinkBar(int pageCode)
 {
     const int pair = CatalogueLists::linkPairForPage(pageCode);
-    auto* bar = new QGroupBox(tr("Gehe zu"), m_pageContents[size_t(pageCode - 1)]);
-    bar->setObjectName(QStringLiteral("LinkBar%1").arg(pair));
-    auto* layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(8, 2, 8, 2);
-    const CatalogueLists::LinkBar initial = CatalogueLists::initialLinkBar();
-    for (bool submission : {false, true}) {
-        auto* link = new QLabel(bar);
-        link->setObjectName((submission ? QStringLiteral("ManuellURLHyperlink%1")
-                                        : QStringLiteral("URLHyperlink%1"))
-                                .arg(pair));
-        link->setToolTip(tr("Hier klicken, um Browser zu starten"));
-        link->setTextFormat(Qt::RichText);
-        link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-        connect(link, &QLabel::linkActivated, this, [this, link] { activateLink(link); });
-        layout->addWidget(link, 1);
-        m_linkBars[size_t(pair)][submission ? 1 : 0] = link;
-        showLink(link, submission ? initial.submissionPage : initial.homePage);
-    }
+    auto* bar = new catalogue::ui::LinkBar(m_ui, pair, m_pageContents[size_t(pageCode - 1)]);
+    m_linkBars[size_t(pair)] = bar;
     return bar;
 }
 
@@ -1035,40 +1020,20 @@ QWidget* THauptFormular::createMoveButtons()
     return column;
 }
 
-QLabel* THauptFormular::linkLabel(int pair, bool submissionPage) const
+catalogue::ui::LinkBar* THauptFormular::linkBar(int pair) const
 {
     if (pair < 1 || pair >= int(m_linkBars.size()))
         return nullptr;
-    return m_linkBars[size_t(pair)][submissionPage ? 1 : 0];
-}
-
-void THauptFormular::showLink(QLabel* label, const CatalogueLists::Link& link)
-{
-    label->setProperty("address", link.address);
-    label->setText(link.enabled
-                       ? QStringLiteral("<a href=\"%1\">%2</a>")
-                             .arg(link.address.toHtmlEscaped(), link.caption.toHtmlEscaped())
-                       : link.caption.toHtmlEscaped());
-    label->setEnabled(link.enabled);
-}
-
-void THauptFormular::activateLink(QLabel* link)
-{
-    if (!link->isEnabled())
-        return;
-    const QString address = link->property("address").toString();
-    m_ui.guarded([this, &address] { CatalogueLists::openLink(m_ui, address); });
+    return m_linkBars[size_t(pair)];
 }
 
 void THauptFormular::updateLinkBar()
 {
     if (!m_module)
         return;
-    const auto [pair, bar] = CatalogueLists::linkBarFor(*m_module, m_focusedListCode);
-    if (QLabel* home = linkLabel(pair, false))
-        showLink(home, bar.homePage);
-    if (QLabel* submission = linkLabel(pair, true))
-        showLink(submission, bar.submissionPage);
+    const auto [pair, links] = CatalogueLists::linkBarFor(*m_module, m_focusedListCode);
+    if (catalogue::ui::LinkBar* bar = linkBar(pair))
+        bar->show(links);
 }
 
 std::function<const site::SiteRecord*()> THauptFormular::openSite()

@@ -28,6 +28,7 @@ class TDataModule1;
 namespace ui {
 class CatalogueListPanel;
 class DetailsWindow;
+class LinkBar;
 } // namespace ui
 } // namespace pelvaro::catalogue
 namespace pelvaro::site {
@@ -197,9 +198,7 @@ private:
     void deselectFocusedService();
     QWidget* createLinkBar(int pageCode);
     QWidget* createMoveButtons();
-    QLabel* linkLabel(int pair, bool submissionPage) const;
-    static void showLink(QLabel* label, const catalogue::CatalogueLists::Link& link);
-    void activateLink(QLabel* link);
+    catalogue::ui::LinkBar* linkBar(int pair) const;
     void updateLinkBar();
     void openFilter();
     // The run's start checks with the window's answers to them (the page to show); true
@@ -236,7 +235,7 @@ private:
     std::array<catalogue::ui::CatalogueListPanel*, 4> m_lists{};
     // The link bars by pair number (1 selection page, 3 automatic, 4 manual): home page and
     // registration page.
-    std::array<std::array<QLabel*, 2>, 5> m_linkBars{};
+    std::array<catalogue::ui::LinkBar*, 5> m_linkBars{};
     base::SettingsStore* m_settings = nullptr;
     QString m_programDirectory;
     QString m_answerDirectory;
