@@ -1,6 +1,6 @@
 // Figures for the catalogue's bulk operations on the shipped catalogue (604 services) and on
 // one ten times larger. Run: build/dev/tests/bench_catalogue
-#include "BenchmarkSite.h"
+#include "FilledSite.h"
 #include "catalogue/CatalogueSiteDates.h"
 #include "catalogue/FilterCriteria.h"
 #include "catalogue/SelectionFile.h"
@@ -197,7 +197,7 @@ void BM_SelectionLoad(benchmark::State& state)
     }
 }
 
-using pelvaro::bench::filledRecord;
+using pelvaro::test::filledRecord;
 
 // The preparation of a run over every selected automatic service (453 of the shipped
 // catalogue; at ten times the size the send list's 701 and the rest reported as not fitting).

@@ -4,7 +4,7 @@
 // come out as exactly one result line. Prints per run the lines, memory, descriptors and
 // threads; the figures must stay flat from run to run.
 // Run: build/dev/tests/bench_soak [runs] [services] [delay-ms]
-#include "BenchmarkSite.h"
+#include "FilledSite.h"
 #include "catalogue/TDataModule1.h"
 #include "catalogue/store/CatalogueDatabase.h"
 #include "catalogue/store/Database.h"
@@ -106,7 +106,7 @@ int main(int argc, char** argv)
     catalogue::TDataModule1 module(ui);
     if (!module.open(data, QStringLiteral("soak")))
         return 1;
-    const site::SiteRecord record = bench::filledRecord();
+    const site::SiteRecord record = pelvaro::test::filledRecord();
 
     std::printf("run  selected  sent  ok  failed  unsent  accounted  prep_s  wall_s  rss_kB  fds  "
                 "threads\n");

@@ -1,7 +1,7 @@
 // Figures for a whole submission run: every sample service selected, the demo farm
 // answering through the proxy after a fixed delay, 24 workers. Ten runs in one process
 // show whether memory grows. Run: build/dev/tests/bench_submit [delay-ms]
-#include "BenchmarkSite.h"
+#include "FilledSite.h"
 #include "base/UiServices.h"
 #include "catalogue/TDataModule1.h"
 #include "catalogue/store/CatalogueDatabase.h"
@@ -47,7 +47,7 @@ double cpuSeconds()
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-using bench::filledRecord;
+using pelvaro::test::filledRecord;
 
 } // namespace
 

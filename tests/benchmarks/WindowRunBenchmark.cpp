@@ -3,7 +3,7 @@
 // fixed delay, 24 workers, the window repainting as it goes (offscreen). Reports the wall time
 // from Start to the run's end against the ideal ceil(n / 24) x delay, and the CPU time of the
 // main thread alone over the same span. Run: build/dev/tests/bench_window_run [delay-ms]
-#include "BenchmarkSite.h"
+#include "FilledSite.h"
 #include "app/ui/QtUiServices.h"
 #include "app/ui/THauptFormular.h"
 #include "base/SettingsStore.h"
@@ -79,7 +79,7 @@ int main(int argc, char** argv)
     app::ui::THauptFormular window(ui, settings.filePath());
     window.attachCatalogue(module);
     window.setRunContext(&settings, dir.path(), answers);
-    const site::SiteRecord record = bench::filledRecord();
+    const site::SiteRecord record = pelvaro::test::filledRecord();
     window.document().record() = record;
     window.sitePage().showRecord(record);
     window.show();

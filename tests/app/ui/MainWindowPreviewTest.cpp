@@ -10,8 +10,8 @@
 #include "submit/ui/TThreadForm.h"
 #include "submit/ui/TVorschauForm.h"
 
-#include "BenchmarkSite.h"
 #include "CatalogueFixture.h"
+#include "FilledSite.h"
 #include "ScriptedUiServices.h"
 #include "TestDirs.h"
 #include "TestHttpServer.h"
@@ -110,7 +110,7 @@ protected:
     // A complete description, saved and open as the current site file.
     void openSite()
     {
-        const pelvaro::site::SiteRecord record = pelvaro::bench::filledRecord();
+        const pelvaro::site::SiteRecord record = pelvaro::test::filledRecord();
         window->document().record() = record;
         window->sitePage().showRecord(record);
         ASSERT_TRUE(window->document().StoreFile(siteFile()));

@@ -14,8 +14,8 @@
 #include "submit/ui/TThreadForm.h"
 #include "updates/CatalogueArchive.h"
 
-#include "BenchmarkSite.h"
 #include "CatalogueFixture.h"
+#include "FilledSite.h"
 #include "ScriptedUiServices.h"
 #include "TestDirs.h"
 #include "TestHttpServer.h"
@@ -111,7 +111,7 @@ protected:
 
     void fillSite()
     {
-        const pelvaro::site::SiteRecord record = pelvaro::bench::filledRecord();
+        const pelvaro::site::SiteRecord record = pelvaro::test::filledRecord();
         window->document().record() = record;
         window->sitePage().showRecord(record);
     }
@@ -410,7 +410,7 @@ TEST_F(MainWindowRunTest, IndexNowEndpointsNeedAKeyAndWaitAfter429)
                              delta);
     module->refreshListViews();
     module->recount();
-    pelvaro::site::SiteRecord record = pelvaro::bench::filledRecord();
+    pelvaro::site::SiteRecord record = pelvaro::test::filledRecord();
     record.URLEdit = server.url(QStringLiteral("/"));
     window->document().record() = record;
     window->sitePage().showRecord(record);

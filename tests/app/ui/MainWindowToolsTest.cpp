@@ -11,8 +11,8 @@
 #include "tools/ui/MetaTagPage.h"
 #include "tools/ui/TFormManuellHilfe.h"
 
-#include "BenchmarkSite.h"
 #include "CatalogueFixture.h"
+#include "FilledSite.h"
 #include "ScriptedUiServices.h"
 #include "TestDirs.h"
 
@@ -72,7 +72,7 @@ protected:
 
     void fillSite()
     {
-        const pelvaro::site::SiteRecord record = pelvaro::bench::filledRecord();
+        const pelvaro::site::SiteRecord record = pelvaro::test::filledRecord();
         window->document().record() = record;
         window->sitePage().showRecord(record);
     }

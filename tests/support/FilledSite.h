@@ -2,9 +2,10 @@
 
 #include "site/SiteRecord.h"
 
-namespace pelvaro::bench {
+namespace pelvaro::test {
 
-// A site description with every required field filled, as a run needs it.
+// A site description with every required field filled, as a run needs it: for the tests of
+// the window and for the benchmarks.
 inline site::SiteRecord filledRecord()
 {
     site::SiteRecord r;
@@ -30,4 +31,4 @@ inline site::SiteRecord filledRecord()
     return r;
 }
 
-} // namespace pelvaro::bench
+} // namespace pelvaro::test
