@@ -77,10 +77,10 @@ void openTunnel(Connection& connection, const Target& target)
                     badAnswer(QStringLiteral("Daten des Proxys nach der Tunnel-Zusage"))};
 }
 
-ExchangeResult exchange(Connection& connection, const ExchangeRequest& request,
-                        const Delivery& delivery)
+// Connects (through the proxy and its tunnel where one is set), makes the TLS handshake for
+// https and sends the request; the step reports 20 to 40.
+void sendRequest(Connection& connection, const ExchangeRequest& request)
 {
-    ExchangeResult result;
     const ParsedTarget parsed = parseTarget(request.url);
     if (!parsed.target)
         throw Ended{false, ClientFailureCode, parsed.problem};
@@ -112,7 +112,37 @@ ExchangeResult exchange(Connection& connection, const ExchangeRequest& request,
     connection.report(30);
     connection.sendAll(wire);
     connection.report(40);
+}
 
+// The body into the answer, up to its cap, until the server closes.
+void keepBody(Connection& connection, QByteArray first, bool closed, const Delivery& delivery,
+              ExchangeResult& result)
+{
+    result.body = std::move(first);
+    result.body.truncate(HttpExchange::BodyCap);
+    const auto bodyProgress = [&] {
+        result.bodyBytes = result.body.size();
+        if (delivery.byteProgress)
+            delivery.byteProgress(result.bodyBytes, result.contentLength);
+    };
+    if (!result.body.isEmpty()) {
+        connection.report(80);
+        bodyProgress();
+    }
+    while (!closed && result.body.size() < HttpExchange::BodyCap) {
+        closed = connection.receive(result.body, HttpExchange::BodyCap - result.body.size()) == 0;
+        if (!closed) {
+            connection.report(80);
+            bodyProgress();
+        }
+    }
+}
+
+ExchangeResult exchange(Connection& connection, const ExchangeRequest& request,
+                        const Delivery& delivery)
+{
+    sendRequest(connection, request);
+    ExchangeResult result;
     AnswerReader reader(connection);
     if (reader.start())
         connection.report(50);
@@ -145,39 +175,16 @@ ExchangeResult exchange(Connection& connection, const ExchangeRequest& request,
         if (const std::optional<qint64> length = contentLengthHeader(line))
             result.contentLength = *length;
     });
-    bool closed = reader.closed();
+    const bool closed = reader.closed();
     connection.report(60);
-    if (location) {
-        // A new location is not followed; its body is of no interest.
-        connection.closeSocket();
-        result.Erfolg = true;
-        return result;
-    }
-
-    // Body, until the server closes; an announced length does not end it.
-    connection.report(70);
-    if (delivery.sink) {
-        deliverBody(connection, delivery, reader.takeRest(), closed, result);
-        connection.closeSocket();
-        result.Erfolg = true;
-        return result;
-    }
-    result.body = reader.takeRest().left(HttpExchange::BodyCap);
-    const auto bodyProgress = [&] {
-        result.bodyBytes = result.body.size();
-        if (delivery.byteProgress)
-            delivery.byteProgress(result.bodyBytes, result.contentLength);
-    };
-    if (!result.body.isEmpty()) {
-        connection.report(80);
-        bodyProgress();
-    }
-    while (!closed && result.body.size() < HttpExchange::BodyCap) {
-        closed = connection.receive(result.body, HttpExchange::BodyCap - result.body.size()) == 0;
-        if (!closed) {
-            connection.report(80);
-            bodyProgress();
-        }
+    // A new location is not followed; its body is of no interest. Any other body is read
+    // until the server closes; an announced length does not end it.
+    if (!location) {
+        connection.report(70);
+        if (delivery.sink)
+            deliverBody(connection, delivery, reader.takeRest(), closed, result);
+        else
+            keepBody(connection, reader.takeRest(), closed, delivery, result);
     }
     connection.closeSocket();
     result.Erfolg = true;

@@ -236,49 +236,10 @@ void RequestPreparation::treatService(qint64 rowid, const QVariantList& service,
             return;
         }
 
-        if (indexNow) {
-            const IndexNowSubmission::Body& body = indexNowBody();
-            if (!body.failure.isEmpty()) {
-                // The site's fault, not the service's: it stays selected, and the run says
-                // once why the IndexNow part did not go out.
-                list.indexNowStop = body.failure;
-                list.indexNowLeftOut << nr;
-                return;
-            }
-            TEineEngine& entry = list.entries[size_t(list.count)];
-            entry = TEineEngine();
-            entry.URL = IndexNowSubmission::endpointUrl(action);
-            entry.PostDaten = QString::fromLatin1(body.json);
-            entry.Name = name;
-            entry.Nr = nr;
-            entry.AntwortDatei =
-                m_answerDirectory + QLatin1Char('/') + name + QStringLiteral(".html");
-            entry.ManuellURL = service.at(ManuellUrlField).toString();
-            entry.IndexNow = true;
-            list.indexNowSite = m_record.URLEdit;
-            list.indexNowKey = m_record.indexNowKey;
-            --m_module.counters().AnzAutomatisch;
-            post(QStringLiteral("Ausgewaehlt"), false);
-            ++list.count;
-            return;
-        }
-
-        TEineEngine& entry = list.entries[size_t(list.count)];
-        QStringList lines;
-        const QString fixed = service.at(FixedParametersField).toString();
-        const bool prepared = prepareEntry(
-            entry, name, methode, isTrue(service.at(RefField)), nr,
-            service.at(ManuellUrlField).toString(), action, lines,
-            [this, &fixed, nr](QString& out) { return buildParameters(fixed, nr, out); });
-        if (!prepared)
-            m_notPrepared << name;
-        --m_module.counters().AnzAutomatisch;
-        post(QStringLiteral("Ausgewaehlt"), false);
-        failures << lines;
-        // Counted only once the catalogue knows the service is handled: a service whose
-        // deselection fails is reported below and must not be sent as well.
-        if (prepared)
-            ++list.count;
+        if (indexNow)
+            addIndexNowEntry(rowid, service, list);
+        else
+            addFormEntry(rowid, service, list, failures);
     } catch (const catalogue::store::BusyError&) {
         // Another program holds the catalogue: nothing is wrong with this service, and the
         // whole preparation stops with the reason.
@@ -291,6 +252,56 @@ void RequestPreparation::treatService(qint64 rowid, const QVariantList& service,
             // The row stays selected; the next preparation meets it again.
         }
     }
+}
+
+void RequestPreparation::addIndexNowEntry(qint64 rowid, const QVariantList& service, SendList& list)
+{
+    const IndexNowSubmission::Body& body = indexNowBody();
+    if (!body.failure.isEmpty()) {
+        // The site's fault, not the service's: it stays selected, and the run says once why
+        // the IndexNow part did not go out.
+        list.indexNowStop = body.failure;
+        list.indexNowLeftOut << service.at(NrField).toInt();
+        return;
+    }
+    const QString name = service.at(NameField).toString();
+    TEineEngine& entry = list.entries[size_t(list.count)];
+    entry = TEineEngine();
+    entry.URL = IndexNowSubmission::endpointUrl(service.at(ActionField).toString());
+    entry.PostDaten = QString::fromLatin1(body.json);
+    entry.Name = name;
+    entry.Nr = service.at(NrField).toInt();
+    entry.AntwortDatei = m_answerDirectory + QLatin1Char('/') + name + QStringLiteral(".html");
+    entry.ManuellURL = service.at(ManuellUrlField).toString();
+    entry.IndexNow = true;
+    list.indexNowSite = m_record.URLEdit;
+    list.indexNowKey = m_record.indexNowKey;
+    --m_module.counters().AnzAutomatisch;
+    m_module.setFieldOfRow(QStringLiteral("Ausgewaehlt"), false, rowid);
+    ++list.count;
+}
+
+void RequestPreparation::addFormEntry(qint64 rowid, const QVariantList& service, SendList& list,
+                                      QStringList& failures)
+{
+    const QString name = service.at(NameField).toString();
+    const qint32 nr = service.at(NrField).toInt();
+    TEineEngine& entry = list.entries[size_t(list.count)];
+    QStringList lines;
+    const QString fixed = service.at(FixedParametersField).toString();
+    const bool prepared = prepareEntry(
+        entry, name, service.at(MethodeField).toString(), isTrue(service.at(RefField)), nr,
+        service.at(ManuellUrlField).toString(), service.at(ActionField).toString(), lines,
+        [this, &fixed, nr](QString& out) { return buildParameters(fixed, nr, out); });
+    if (!prepared)
+        m_notPrepared << name;
+    --m_module.counters().AnzAutomatisch;
+    m_module.setFieldOfRow(QStringLiteral("Ausgewaehlt"), false, rowid);
+    failures << lines;
+    // Counted only once the catalogue knows the service is handled: a service whose
+    // deselection fails is reported by the caller and must not be sent as well.
+    if (prepared)
+        ++list.count;
 }
 
 bool RequestPreparation::EintragVorbereiten(TEineEngine& entry, const QString& name,

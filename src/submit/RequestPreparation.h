@@ -92,6 +92,11 @@ private:
     void walk(SendList& list, QStringList& failures);
     void treatService(qint64 rowid, const QVariantList& service, SendList& list,
                       QStringList& failures);
+    // A service of the walk into the list: an IndexNow endpoint with the run's one body, or
+    // a form service with its parameters.
+    void addIndexNowEntry(qint64 rowid, const QVariantList& service, SendList& list);
+    void addFormEntry(qint64 rowid, const QVariantList& service, SendList& list,
+                      QStringList& failures);
     bool prepareEntry(TEineEngine& entry, const QString& name, const QString& methode, bool ref,
                       qint32 nr, const QString& manuellUrl, const QString& action,
                       QStringList& failures, const std::function<bool(QString&)>& parametersOf);

@@ -608,10 +608,15 @@ private:
 
     void bodyWord(const Keyword& keyword, bool hasParameter, int value)
     {
+        if (!destinationWord(keyword.kw) && !characterWord(keyword, hasParameter, value))
+            paragraphWord(keyword.kw, hasParameter, value);
+    }
+
+    // A word that opens a destination of its own; false for any other.
+    bool destinationWord(Kw kw)
+    {
         Group& g = group();
-        CharState& chars = g.chars;
-        ParaState& para = g.para;
-        switch (keyword.kw) {
+        switch (kw) {
         case Kw::FontTable:
             g.destination = Destination::FontTable;
             m_fontNumber = -1;
@@ -635,6 +640,18 @@ private:
         case Kw::SkippedDestination:
             g.destination = Destination::Skip;
             break;
+        default:
+            return false;
+        }
+        return true;
+    }
+
+    // A word of character formatting or one that stands for characters; false for any other.
+    bool characterWord(const Keyword& keyword, bool hasParameter, int value)
+    {
+        Group& g = group();
+        CharState& chars = g.chars;
+        switch (keyword.kw) {
         case Kw::DefaultFont:
             m_defaultFont = value;
             chars.font = value;
@@ -674,6 +691,27 @@ private:
         case Kw::UnicodeSkip:
             g.unicodeSkip = std::clamp(value, 0, MaxUnicodeSkip);
             break;
+        case Kw::Cell:
+        case Kw::Tab:
+            character(u'\t');
+            break;
+        case Kw::Line:
+            character(QChar::LineSeparator);
+            break;
+        case Kw::Character:
+            character(keyword.character);
+            break;
+        default:
+            return false;
+        }
+        return true;
+    }
+
+    // A word of paragraph formatting or one that ends a paragraph; other words are ignored.
+    void paragraphWord(Kw kw, bool hasParameter, int value)
+    {
+        ParaState& para = group().para;
+        switch (kw) {
         case Kw::ParagraphDefaults:
             para = ParaState();
             m_pendingTabType = QTextOption::LeftTab;
@@ -740,16 +778,6 @@ private:
             flushRun();
             if (!m_runs.empty())
                 endParagraph();
-            break;
-        case Kw::Cell:
-        case Kw::Tab:
-            character(u'\t');
-            break;
-        case Kw::Line:
-            character(QChar::LineSeparator);
-            break;
-        case Kw::Character:
-            character(keyword.character);
             break;
         default:
             break;
