@@ -1,5 +1,7 @@
 #include "cli/IndexNowCommands.h"
 
+#include "cli/ConnectionOptions.h"
+
 #include "base/SettingsStore.h"
 #include "site/SiteFile.h"
 #include "submit/IndexNowKey.h"
@@ -59,19 +61,12 @@ int IndexNowCommands::key(const QStringList& arguments)
 int IndexNowCommands::check(const QStringList& arguments)
 {
     QCommandLineParser parser;
-    const QCommandLineOption proxyOption(QStringLiteral("proxy"), QString(),
-                                         QStringLiteral("HOST[:PORT]"));
-    const QCommandLineOption caFileOption(QStringLiteral("ca-file"), QString(),
-                                          QStringLiteral("DATEI.pem"));
-    parser.addOptions({proxyOption, caFileOption});
+    const ConnectionOptions connectionOptions;
+    connectionOptions.addTo(parser);
     if (const std::optional<int> end =
             parse(parser, QStringLiteral("indexnow check"), arguments, 1, 1))
         return *end;
     const QString path = parser.positionalArguments().first();
-    const QString proxy = parser.value(proxyOption);
-    // Given, even empty, the option names the file for this call; else the setting does.
-    const std::optional<QString> caFile =
-        parser.isSet(caFileOption) ? std::optional(parser.value(caFileOption)) : std::nullopt;
     const site::SiteFile::ReadResult read = site::SiteFile::read(path);
     if (read.failure != site::SiteFile::Failure::None)
         return fail(read.message);
@@ -81,20 +76,13 @@ int IndexNowCommands::check(const QStringList& arguments)
                         .arg(path));
     base::SettingsStore store(m_settingsFile);
     store.LoadSettings();
-    submit::ExchangeRequest settings;
-    settings.proxyHost = store.settings().proxyHost;
-    settings.proxyPort = store.settings().proxyPort;
-    settings.idleTimeLimit = store.settings().idleTimeLimit;
-    settings.caFile = caFile.value_or(store.settings().caFile);
-    if (!proxy.isEmpty()) {
-        settings.proxyHost = proxy;
-        settings.proxyPort.clear();
-    }
-    if (const QString problem = submit::HttpExchange::checkCaFile(settings.caFile);
+    const submit::ConnectionSettings connection =
+        submit::ConnectionSettings::from(store.settings(), connectionOptions.overrides(parser));
+    if (const QString problem = submit::HttpExchange::checkCaFile(connection.caFile);
         !problem.isEmpty())
         return fail(problem);
     const submit::IndexNowKeyCheck::Result result = submit::IndexNowKeyCheck::run(
-        read.record.URLEdit, read.record.indexNowKey, submit::plainExchangeRunner(settings));
+        read.record.URLEdit, read.record.indexNowKey, submit::plainExchangeRunner(connection));
     using Outcome = submit::IndexNowKeyCheck::Outcome;
     if (result.outcome == Outcome::BadSiteAddress || result.outcome == Outcome::InvalidKey)
         return fail(result.message);

@@ -1,12 +1,12 @@
 #include "cli/SubmitCommands.h"
 
 #include "base/AtomicFile.h"
-#include "base/Error.h"
 #include "base/ProgramPaths.h"
 #include "base/SettingsStore.h"
 #include "base/SystemError.h"
 #include "catalogue/CatalogueSiteDates.h"
 #include "catalogue/TDataModule1.h"
+#include "cli/ConnectionOptions.h"
 #include "cli/ConsoleUiServices.h"
 #include "cli/InterruptWatch.h"
 #include "reports/StandardReport.h"
@@ -22,9 +22,9 @@
 #include "submit/HttpExchange.h"
 #include "submit/IndexNowSubmission.h"
 #include "submit/RunPreview.h"
-#include "submit/ServiceWaits.h"
 #include "submit/SubmissionRun.h"
 #include "submit/SubmissionScheduler.h"
+#include "submit/SubmissionSession.h"
 #include "submit/TEineEngine.h"
 
 #include <QCommandLineParser>
@@ -159,13 +159,11 @@ int SubmitCommands::prepare(const QStringList& arguments)
 
     base::SettingsStore store(m_settingsFile);
     store.LoadSettings();
-    const base::Settings& settings = store.settings();
-    const base::ProgramPaths paths(m_programDirectory);
     // What a run would send, without its traces: the catalogue stays as it is.
-    const submit::ServiceWaits waits = submit::ServiceWaits::fromText(settings.serviceWaits);
-    const submit::RunPreview preview = submit::RunPreview::prepare(
-        *module, m_ui, record, paths.answerPageDirectory(),
-        {settings.proxyHost, settings.proxyPort, settings.idleTimeLimit, settings.caFile}, &waits);
+    QStringList noLines;
+    const submit::SubmissionSession session(m_ui, *module, noLines, noLines, &store);
+    const submit::RunPreview preview =
+        session.preview(record, base::ProgramPaths(m_programDirectory).answerPageDirectory());
     Tally tally;
     for (const QString& line : preview.failureLines) {
         m_out << printable(false, line) << '\n';
@@ -198,18 +196,16 @@ std::optional<int> SubmitCommands::readOptions(const QStringList& arguments, Opt
 {
     QCommandLineParser parser;
     const QCommandLineOption threads(QStringLiteral("threads"), QString(), QStringLiteral("N"));
-    const QCommandLineOption proxy(QStringLiteral("proxy"), QString(),
-                                   QStringLiteral("HOST[:PORT]"));
     const QCommandLineOption today(QStringLiteral("today"), QString(),
                                    QStringLiteral("JJJJ-MM-TT"));
     const QCommandLineOption report(QStringLiteral("report"), QString(),
                                     QStringLiteral("DATEI.rtf"));
     const QCommandLineOption standardReport(QStringLiteral("standard-report"), QString(),
                                             QStringLiteral("DATEI.pdf"));
-    const QCommandLineOption caFile(QStringLiteral("ca-file"), QString(),
-                                    QStringLiteral("DATEI.pem"));
     const QCommandLineOption json(QStringLiteral("json"));
-    parser.addOptions({threads, proxy, today, report, standardReport, caFile, json});
+    parser.addOptions({threads, today, report, standardReport, json});
+    const ConnectionOptions connection;
+    connection.addTo(parser);
     if (const std::optional<int> end = parse(parser, QStringLiteral("submit"), arguments, 1, 1))
         return end;
 
@@ -221,7 +217,7 @@ std::optional<int> SubmitCommands::readOptions(const QStringList& arguments, Opt
         if (!ok || *options.threads < 1 || *options.threads > 24)
             return fail(QStringLiteral("--threads erwartet eine Zahl von 1 bis 24."));
     }
-    options.proxy = parser.value(proxy);
+    options.connection = connection.overrides(parser);
     if (parser.isSet(today)) {
         // The date the run files its successes under, instead of the system's.
         const QDate date = QDate::fromString(parser.value(today), Qt::ISODate);
@@ -231,9 +227,6 @@ std::optional<int> SubmitCommands::readOptions(const QStringList& arguments, Opt
     }
     options.reportPath = parser.value(report);
     options.standardReportPath = parser.value(standardReport);
-    // Given, even empty, the option names the file for this call; else the setting does.
-    if (parser.isSet(caFile))
-        options.caFile = parser.value(caFile);
     options.json = parser.isSet(json);
     return std::nullopt;
 }
@@ -265,8 +258,9 @@ int SubmitCommands::submit(const QStringList& arguments)
     {
         base::SettingsStore settings(m_settingsFile);
         settings.LoadSettings();
-        const QString certificates = options.caFile.value_or(settings.settings().caFile);
-        if (const QString problem = optionProblem(options, certificates); !problem.isEmpty())
+        const submit::ConnectionSettings connection =
+            submit::ConnectionSettings::from(settings.settings(), options.connection);
+        if (const QString problem = optionProblem(options, connection.caFile); !problem.isEmpty())
             return fail(problem);
     }
     const std::unique_ptr<catalogue::TDataModule1> module = m_openCatalogue();
@@ -348,7 +342,9 @@ int SubmitCommands::run(catalogue::TDataModule1& module, const Options& options,
     document.setDateStore(&dates);
     QStringList success;
     QStringList failures;
-    submit::SubmissionRun run(m_ui, module, success, failures, options.today);
+    submit::SubmissionSession session(m_ui, module, success, failures, &settings,
+                                      {options.threads, options.connection}, options.today);
+    submit::SubmissionRun& run = session.run();
     if (!openSite(document, run, options))
         return Refused;
     if (interrupts.total() > 0) {
@@ -358,33 +354,23 @@ int SubmitCommands::run(catalogue::TDataModule1& module, const Options& options,
     }
     site::SiteRecord& record = document.record();
 
-    // Services that answered 429 in earlier runs (of any site) wait as they asked.
-    run.journal().waits = submit::ServiceWaits::fromText(settings.settings().serviceWaits);
-    submit::SendList& list = submit::SendeListe();
-    const int prepared = run.prepare(record, paths.answerPageDirectory(), list);
+    const int prepared = session.prepare(record, paths.answerPageDirectory());
     for (const QString& line : std::as_const(failures))
         printResult(false, line);
-    for (int i = 0; i < list.count; ++i)
-        if (list.entries[size_t(i)].IndexNow)
-            m_indexNowServices << list.entries[size_t(i)].Nr;
-    if (!m_indexNowServices.isEmpty())
-        m_indexNowAddresses = submit::IndexNowSubmission::buildBody(
-                                  record.URLEdit, record.indexNowKey, record.indexNowUrls)
-                                  .urls;
+    noteIndexNowServices(session.list(), record);
 
     // A Ctrl+C during the preparation sends nothing: the prepared services stay selected.
     if (prepared > 0 && interrupts.total() == 0) {
         run.announceConnection();
-        send(list, success, failures, schedulerSettings(options, settings.settings(), run),
-             interrupts);
+        send(session.list(), success, failures, session.schedulerSettings(), interrupts);
     }
-    m_tally.heldBack += int(run.journal().heldBack.size() + list.indexNowLeftOut.size());
+    m_tally.heldBack += int(run.journal().heldBack.size() + session.list().indexNowLeftOut.size());
     if (const QString stop = run.indexNowStopText(); !stop.isEmpty())
         m_ui.warning(stop);
 
     // With nothing prepared the run ends after the preparation: no outcome to file, no
     // date changed, so the site file stays as it was.
-    bool kept = prepared == 0 || fileOutcome(run, document, options, settings);
+    bool kept = prepared == 0 || fileOutcome(session, document, options);
     // The reports read what the status page would show after this run, also when nothing was
     // sent: the preparation's failures are in the lists then.
     kept = writeReports(options, success, failures, run, record) && kept;
@@ -401,46 +387,28 @@ int SubmitCommands::run(catalogue::TDataModule1& module, const Options& options,
     return status;
 }
 
-submit::SubmissionScheduler::Settings
-SubmitCommands::schedulerSettings(const Options& options, const base::Settings& settings,
-                                  submit::SubmissionRun& run)
+void SubmitCommands::noteIndexNowServices(const submit::SendList& list,
+                                          const site::SiteRecord& record)
 {
-    submit::SubmissionScheduler::Settings scheduler;
-    scheduler.threadCount = options.threads.value_or(settings.threadCount);
-    scheduler.proxyHost = settings.proxyHost;
-    scheduler.proxyPort = settings.proxyPort;
-    scheduler.idleTimeLimit = settings.idleTimeLimit;
-    scheduler.caFile = options.caFile.value_or(settings.caFile);
-    scheduler.journal = &run.journal();
-    if (!options.proxy.isEmpty()) {
-        scheduler.proxyHost = options.proxy;
-        scheduler.proxyPort.clear();
-    }
-    return scheduler;
+    for (int i = 0; i < list.count; ++i)
+        if (list.entries[size_t(i)].IndexNow)
+            m_indexNowServices << list.entries[size_t(i)].Nr;
+    if (!m_indexNowServices.isEmpty())
+        m_indexNowAddresses = submit::IndexNowSubmission::buildBody(
+                                  record.URLEdit, record.indexNowKey, record.indexNowUrls)
+                                  .urls;
 }
 
-bool SubmitCommands::fileOutcome(submit::SubmissionRun& run, site::SiteDocument& document,
-                                 const Options& options, base::SettingsStore& settings)
+bool SubmitCommands::fileOutcome(submit::SubmissionSession& session, site::SiteDocument& document,
+                                 const Options& options)
 {
     // The requests have gone out: whatever cannot be filed now is told, and the command
     // still ends as a run that was done.
-    try {
-        run.ErgebnisseUebernehmen();
-        run.recordInLedger(document.record());
-        // The site's dates and ledger go back into its file after every run, as the user
-        // would save them in the window: the command has no later moment to do it.
-        bool kept = document.StoreFile(options.sitePath);
-        settings.settings().serviceWaits =
-            run.journal().waits.toText(QDateTime::currentDateTimeUtc());
-        if (!settings.SaveSettings()) {
-            m_ui.warning(base::SettingsStore::writeErrorText());
-            kept = false;
-        }
-        return kept;
-    } catch (const Error& e) {
-        error(e.message());
-        return false;
-    }
+    const submit::SubmissionSession::Filed filed = session.fileOutcome(document.record());
+    // The site's dates and ledger go back into its file after every run, as the user would
+    // save them in the window: the command has no later moment to do it.
+    const bool stored = document.StoreFile(options.sitePath);
+    return filed.resultsFiled && filed.waitsKept && stored;
 }
 
 void SubmitCommands::printSummary(int status, bool interrupted, const QString& indexNowStop)

@@ -26,6 +26,10 @@ class SiteDocument;
 struct SiteRecord;
 } // namespace pelvaro::site
 
+namespace pelvaro::submit {
+class SubmissionSession;
+}
+
 namespace pelvaro::cli {
 
 class ConsoleUiServices;
@@ -54,11 +58,10 @@ private:
     {
         QString sitePath; // absolute
         std::optional<int> threads;
-        QString proxy;
+        submit::ConnectionSettings::Overrides connection; // --proxy, --ca-file
         submit::SubmissionRun::Clock today = submit::SubmissionRun::systemClock();
         QString reportPath;
         QString standardReportPath;
-        std::optional<QString> caFile;
         bool json = false;
     };
     // What the run's lines said so far.
@@ -78,14 +81,13 @@ private:
     // Opens the site file as the window does and makes the checks before a run; false after
     // saying why the run cannot start.
     bool openSite(site::SiteDocument& document, submit::SubmissionRun& run, const Options& options);
-    // The connection settings of the run: the settings' own, with the options over them.
-    static submit::SubmissionScheduler::Settings schedulerSettings(const Options& options,
-                                                                   const base::Settings& settings,
-                                                                   submit::SubmissionRun& run);
-    // The dates, the site's ledger and file, the services' waits; false after saying what
+    // For the JSON lines: which services of the list are IndexNow endpoints, and the
+    // addresses they are sent.
+    void noteIndexNowServices(const submit::SendList& list, const site::SiteRecord& record);
+    // The outcome, the site's ledger and file, the services' waits; false after saying what
     // could not be kept.
-    bool fileOutcome(submit::SubmissionRun& run, site::SiteDocument& document,
-                     const Options& options, base::SettingsStore& settings);
+    bool fileOutcome(submit::SubmissionSession& session, site::SiteDocument& document,
+                     const Options& options);
     void printSummary(int status, bool interrupted, const QString& indexNowStop);
     // Prints one result line (text or JSON) and counts it.
     void printResult(bool success, const QString& line);

@@ -115,11 +115,7 @@ int UpdateCommands::info(const QStringList& arguments)
     });
     TWebFileInfo info(ui, display);
     const base::Settings& s = settings.settings();
-    if (!s.proxyHost.isEmpty())
-        info.setProxyHost(s.proxyHost);
-    if (!s.proxyPort.isEmpty())
-        info.setProxyPort(s.proxyPort);
-    info.setIdleTimeLimit(s.idleTimeLimit);
+    info.setConnection(submit::ConnectionSettings::from(s));
     info.setHomeURL(address);
     if (info.HomeURL().isEmpty())
         return fail(QStringLiteral("\"%1\" ist keine http://-Adresse.").arg(address));

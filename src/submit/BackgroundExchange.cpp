@@ -28,7 +28,7 @@ void BackgroundExchange::joinThread()
     }
 }
 
-bool BackgroundExchange::start(Work work, const ExchangeRequest& settings)
+bool BackgroundExchange::start(Work work, const ConnectionSettings& connection)
 {
     if (m_running)
         return false;
@@ -36,7 +36,7 @@ bool BackgroundExchange::start(Work work, const ExchangeRequest& settings)
     m_cancelEvent = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (m_cancelEvent < 0)
         return false;
-    const ExchangeRunner runner = plainExchangeRunner(settings, m_cancelEvent);
+    const ExchangeRunner runner = plainExchangeRunner(connection, m_cancelEvent);
     try {
         m_thread = std::thread([work = std::move(work), runner, this] {
             work(runner);

@@ -25,9 +25,9 @@ public:
     // Cancels unfinished work and waits for its thread.
     ~BackgroundExchange() override;
 
-    // `settings` gives the proxy, idle limit and certificates of every exchange. False when
+    // `connection` gives the proxy, idle limit and certificates of every exchange. False when
     // work is still running or no thread could be started.
-    bool start(Work work, const ExchangeRequest& settings);
+    bool start(Work work, const ConnectionSettings& connection);
     void cancel();
     bool running() const { return m_running; }
 

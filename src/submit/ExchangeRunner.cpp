@@ -2,16 +2,12 @@
 
 namespace pelvaro::submit {
 
-ExchangeRunner plainExchangeRunner(const ExchangeRequest& settings, int cancelEvent)
+ExchangeRunner plainExchangeRunner(const ConnectionSettings& connection, int cancelEvent)
 {
-    return [settings, cancelEvent](const ExchangeRequest& request,
-                                   const HttpExchange::BodySink& sink) {
+    return [connection, cancelEvent](const ExchangeRequest& request,
+                                     const HttpExchange::BodySink& sink) {
         ExchangeRequest full = request;
-        full.proxyHost = settings.proxyHost;
-        full.proxyPort = settings.proxyPort;
-        full.idleTimeLimit = settings.idleTimeLimit;
-        full.caFile = settings.caFile;
-        full.reuseTlsSessions = settings.reuseTlsSessions;
+        connection.applyTo(full);
         std::unique_ptr<HttpExchange> exchange = cancelEvent >= 0
                                                      ? std::make_unique<HttpExchange>(cancelEvent)
                                                      : std::make_unique<HttpExchange>();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "submit/ConnectionSettings.h"
 #include "submit/HttpExchange.h"
 
 #include <functional>
@@ -12,9 +13,8 @@ namespace pelvaro::submit {
 using ExchangeRunner =
     std::function<ExchangeResult(const ExchangeRequest& request, const HttpExchange::BodySink&)>;
 
-// A fresh HttpExchange per request, with the proxy, idle limit and TLS settings of
-// `settings` (its url, post, body and referer are ignored); cancelEvent as
-// HttpExchange(int), or -1 for an own event.
-ExchangeRunner plainExchangeRunner(const ExchangeRequest& settings = {}, int cancelEvent = -1);
+// A fresh HttpExchange per request over `connection`; cancelEvent as HttpExchange(int), or
+// -1 for an own event.
+ExchangeRunner plainExchangeRunner(const ConnectionSettings& connection = {}, int cancelEvent = -1);
 
 } // namespace pelvaro::submit

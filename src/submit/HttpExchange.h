@@ -1,5 +1,7 @@
 #pragma once
 
+#include "submit/ConnectionSettings.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -7,11 +9,6 @@
 #include <memory>
 
 namespace pelvaro::submit {
-
-// Whether https exchanges offer a session from an earlier exchange with the same host and
-// port: on, unless the environment variable PELVARO_TLS_SESSIONS is "0" when first asked
-// (so a whole run can be measured without resumption).
-bool tlsSessionReuseDefault();
 
 // What one exchange sends.
 struct ExchangeRequest

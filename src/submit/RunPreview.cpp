@@ -26,7 +26,7 @@ QString PreviewRequest::requestText() const
 
 RunPreview RunPreview::prepare(catalogue::TDataModule1& module, base::UiServices& ui,
                                const site::SiteRecord& record, const QString& answerDirectory,
-                               const RequestSettings& settings, const ServiceWaits* waits)
+                               const ConnectionSettings& settings, const ServiceWaits* waits)
 {
     // A list of its own: the run's list is left to the run.
     const auto list = std::make_unique<SendList>();
@@ -41,7 +41,7 @@ RunPreview RunPreview::prepare(catalogue::TDataModule1& module, base::UiServices
 }
 
 RunPreview RunPreview::fromPreparation(const SendList& list, const QStringList& failureLines,
-                                       const RequestSettings& settings)
+                                       const ConnectionSettings& settings)
 {
     RunPreview preview;
     preview.failureLines = failureLines;
@@ -62,7 +62,7 @@ RunPreview RunPreview::fromPreparation(const SendList& list, const QStringList& 
 }
 
 ExchangeRequest RunPreview::exchangeRequest(const TEineEngine& entry,
-                                            const RequestSettings& settings)
+                                            const ConnectionSettings& settings)
 {
     ExchangeRequest request;
     request.url = entry.URL;
@@ -76,10 +76,7 @@ ExchangeRequest RunPreview::exchangeRequest(const TEineEngine& entry,
         request.referer =
             entry.Ref ? entry.ManuellURL : SubmissionScheduler::defaultReferringPage();
     }
-    request.proxyHost = settings.proxyHost;
-    request.proxyPort = settings.proxyPort;
-    request.idleTimeLimit = settings.idleTimeLimit;
-    request.caFile = settings.caFile;
+    settings.applyTo(request);
     return request;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "submit/ConnectionSettings.h"
 #include "submit/HttpExchange.h"
 #include "submit/TEineEngine.h"
 
@@ -22,16 +23,6 @@ struct SiteRecord;
 namespace pelvaro::submit {
 
 class ServiceWaits;
-
-// What a run sends with besides the prepared entries: the proxy, the idle time limit and
-// the extra certificates for https.
-struct RequestSettings
-{
-    QString proxyHost;
-    QString proxyPort;
-    int idleTimeLimit = 0;
-    QString caFile;
-};
 
 // One service a run would write to, with its request as it would go out.
 struct PreviewRequest
@@ -76,13 +67,14 @@ struct RunPreview
     // included) and undoes the walk's changes to the catalogue afterwards.
     static RunPreview prepare(catalogue::TDataModule1& module, base::UiServices& ui,
                               const site::SiteRecord& record, const QString& answerDirectory,
-                              const RequestSettings& settings, const ServiceWaits* waits = nullptr);
+                              const ConnectionSettings& settings,
+                              const ServiceWaits* waits = nullptr);
     // The preview of a list a preparation has filled and of its failure lines.
     static RunPreview fromPreparation(const SendList& list, const QStringList& failureLines,
-                                      const RequestSettings& settings);
+                                      const ConnectionSettings& settings);
     // The request the scheduler sends for a prepared entry.
     static ExchangeRequest exchangeRequest(const TEineEngine& entry,
-                                           const RequestSettings& settings);
+                                           const ConnectionSettings& settings);
     // A failure line of the preparation taken apart.
     static UnpreparedService unpreparedService(const QString& failureLine);
 

@@ -49,9 +49,7 @@ SubmissionScheduler::SubmissionScheduler(base::UiServices& ui, const SendList& l
                                          QStringList& successLines, QStringList& failureLines,
                                          const Settings& settings, QObject* parent)
     : QObject(parent), m_ui(ui), m_list(list), m_successLines(successLines),
-      m_failureLines(failureLines), m_proxyHost(settings.proxyHost),
-      m_proxyPort(settings.proxyPort), m_idleTimeLimit(settings.idleTimeLimit),
-      m_caFile(settings.caFile), m_journal(settings.journal)
+      m_failureLines(failureLines), m_connection(settings.connection), m_journal(settings.journal)
 {
     m_threadCount = base::Settings::usableThreadCount(settings.threadCount);
     m_panels = {QStringLiteral("Aktivierte Threads:"), QStringLiteral("Simultane Threads:"),
@@ -218,7 +216,8 @@ void SubmissionScheduler::StartenButtonClick()
     FormActivate();
     // A CA file that cannot be used would fail every https service one by one; one message
     // before anything is sent says it once, and the run ends without a result.
-    if (const QString problem = HttpExchange::checkCaFile(m_caFile); !problem.isEmpty()) {
+    if (const QString problem = HttpExchange::checkCaFile(m_connection.caFile);
+        !problem.isEmpty()) {
         endRun(problem, Notice::Error);
         return;
     }
@@ -308,8 +307,7 @@ bool SubmissionScheduler::startKeyCheck(int slot)
     m_keyGate = KeyGate::Checking;
     m_keyCheckSlot = slot;
     THTTPThread::Assignment assignment;
-    assignment.request = RunPreview::exchangeRequest(
-        TEineEngine(), {m_proxyHost, m_proxyPort, m_idleTimeLimit, m_caFile});
+    assignment.request = RunPreview::exchangeRequest(TEineEngine(), m_connection);
     assignment.keyCheck = true;
     assignment.siteAddress = m_list.indexNowSite;
     assignment.key = m_list.indexNowKey;
@@ -350,8 +348,7 @@ bool SubmissionScheduler::NaechstenEintragStarten()
     }
     THTTPThread::Assignment assignment;
     // Built where the preview builds it, so that the preview shows what goes out.
-    assignment.request =
-        RunPreview::exchangeRequest(*entry, {m_proxyHost, m_proxyPort, m_idleTimeLimit, m_caFile});
+    assignment.request = RunPreview::exchangeRequest(*entry, m_connection);
     assignment.name = entry->Name;
     // The service's name becomes the answer page's file name, so this check is what keeps
     // a name such as "../x" from writing outside the answer folder. A name that is no file

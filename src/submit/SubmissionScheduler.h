@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/SettingsStore.h"
+#include "submit/ConnectionSettings.h"
 #include "submit/HttpExchange.h"
 #include "submit/RunJournal.h"
 #include "submit/TEineEngine.h"
@@ -65,10 +66,7 @@ public:
     struct Settings
     {
         int threadCount = 5; // IDGlobAnzThreads; brought into 1..24
-        QString proxyHost;
-        QString proxyPort;
-        int idleTimeLimit = 120; // IDZeitlimit: seconds without a byte received; 0: none
-        QString caFile;          // IDZusatzZertifikate: trusted besides the system's store
+        ConnectionSettings connection;
         // Where the run's answers, waits and held-back services are filed; none: not kept.
         RunJournal* journal = nullptr;
     };
@@ -180,10 +178,7 @@ private:
     QStringList& m_successLines;
     QStringList& m_failureLines;
     int m_threadCount;
-    QString m_proxyHost;
-    QString m_proxyPort;
-    int m_idleTimeLimit;
-    QString m_caFile;
+    ConnectionSettings m_connection;
     RunJournal* m_journal;
 
     // The key file check that comes before the first IndexNow post of a run.

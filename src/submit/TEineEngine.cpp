@@ -2,12 +2,6 @@
 
 namespace pelvaro::submit {
 
-SendList& SendeListe()
-{
-    static SendList list;
-    return list;
-}
-
 QString resultLine(const QString& name, const QString& message, int statusCode, qint32 nr,
                    const QString& address)
 {

@@ -30,8 +30,9 @@ struct TEineEngine
     bool operator==(const TEineEngine&) const = default;
 };
 
-// The prepared requests of a run and their count; filled by the preparation, read by the
-// scheduler, both on the main thread.
+// The prepared requests of a run and their count (SendeListe with its count SendeAnzahl);
+// filled by the preparation, read by the scheduler, both on the main thread. Each run has
+// its own, in its SubmissionSession.
 struct SendList
 {
     static constexpr int Capacity = 701;
@@ -57,9 +58,6 @@ struct SendList
         indexNowLeftOut.clear();
     }
 };
-
-// The run's one send list (SendeListe with its count SendeAnzahl).
-SendList& SendeListe();
 
 // A result line: name, TAB, message, TAB, status code, CR, service number, TAB, address.
 QString resultLine(const QString& name, const QString& message, int statusCode, qint32 nr,

@@ -50,14 +50,23 @@ void TWebFileInfo::setHomeURL(const QString& url)
     }
 }
 
+void TWebFileInfo::setConnection(const submit::ConnectionSettings& connection)
+{
+    if (!connection.proxyHost.isEmpty())
+        m_ProxyHost = connection.proxyHost;
+    if (!connection.proxyPort.isEmpty())
+        m_ProxyPort = connection.proxyPort;
+    m_connection = connection;
+}
+
 std::unique_ptr<TransferJob> TWebFileInfo::makeJob(const QString& url, const QString* file) const
 {
     submit::ExchangeRequest request;
     request.url = url;
-    request.proxyHost = m_ProxyHost;
-    request.proxyPort = m_ProxyHost.isEmpty() ? QStringLiteral("80") : m_ProxyPort;
-    request.idleTimeLimit = m_idleTimeLimit;
-    request.caFile = m_caFile;
+    submit::ConnectionSettings connection = m_connection;
+    connection.proxyHost = m_ProxyHost;
+    connection.proxyPort = m_ProxyHost.isEmpty() ? QStringLiteral("80") : m_ProxyPort;
+    connection.applyTo(request);
     // A download shows its progress and the user's cancel ends it; a total limit would only
     // break large files on slow lines. The page fetch runs unwatched and keeps it.
     if (file)

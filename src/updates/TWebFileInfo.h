@@ -1,5 +1,6 @@
 #pragma once
 
+#include "submit/ConnectionSettings.h"
 #include "updates/InfoPageParser.h"
 
 #include <QDate>
@@ -72,10 +73,11 @@ public:
     const QString& ProxyHost() const { return m_ProxyHost; }
     const QString& ProxyPort() const { return m_ProxyPort; }
     TWfiTags& InfoTags() { return m_InfoTags; }
-    // Seconds a transfer may go without a byte; 0: no limit (the cancel button still ends it).
-    void setIdleTimeLimit(int seconds) { m_idleTimeLimit = seconds; }
-    // Certificates trusted besides the system's for https servers (IDZusatzZertifikate).
-    void setCaFile(const QString& path) { m_caFile = path; }
+    // Proxy, idle limit (seconds a transfer may go without a byte; 0: none, the cancel
+    // button still ends it) and the certificates trusted besides the system's for https
+    // servers, as every exchange of the program takes them; a proxy without a port keeps
+    // the component's port 80.
+    void setConnection(const submit::ConnectionSettings& connection);
     void setInstaller(Installer installer) { m_installer = std::move(installer); }
     // Where the save dialog starts.
     void setDownloadDirectory(const QString& folder) { m_downloadDirectory = folder; }
@@ -172,8 +174,8 @@ private:
     QString m_ProxyHost;
     QString m_ProxyPort = QStringLiteral("80");
     TWfiTags m_InfoTags;
-    int m_idleTimeLimit = 120;
-    QString m_caFile;
+    // Idle limit, certificates and session reuse; the proxy is ProxyHost and ProxyPort.
+    submit::ConnectionSettings m_connection;
     Installer m_installer;
     QString m_downloadDirectory;
     QString m_defaultFileName = QStringLiteral("update");

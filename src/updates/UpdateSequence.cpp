@@ -55,12 +55,7 @@ bool UpdateSequence::prepare(const QString& currentVersion, const QString& infoP
 {
     const base::Settings& s = m_settings.settings();
     BusyGuard busy(m_display);
-    if (!s.proxyHost.isEmpty())
-        m_info.setProxyHost(s.proxyHost);
-    if (!s.proxyPort.isEmpty())
-        m_info.setProxyPort(s.proxyPort);
-    m_info.setIdleTimeLimit(s.idleTimeLimit);
-    m_info.setCaFile(s.caFile);
+    m_info.setConnection(submit::ConnectionSettings::from(s));
     m_info.setDownloadDirectory(downloadDirectory());
     m_info.setCurrentVersion(currentVersion);
     m_info.setHomeURL(serverBase(m_serverSet ? m_server : s.updateServer) + infoPath);

@@ -24,6 +24,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 using namespace pelvaro;
 using catalogue::store::CatalogueDatabase;
@@ -114,7 +115,8 @@ int main(int argc, char** argv)
     for (int run = 1; run <= runs; ++run) {
         module.AllesAuswaehlen();
         const int selected = module.counters().AnzAutomatisch;
-        submit::SendList& list = submit::SendeListe();
+        auto sendList = std::make_unique<submit::SendList>();
+        submit::SendList& list = *sendList;
         QStringList success, failures;
         QElapsedTimer preparing;
         preparing.start();
@@ -124,7 +126,7 @@ int main(int argc, char** argv)
         const qsizetype unsent = failures.size();
         submit::SubmissionScheduler::Settings settings;
         settings.threadCount = 24;
-        settings.proxyHost = QStringLiteral("127.0.0.1:%1").arg(farm.port());
+        settings.connection.proxyHost = QStringLiteral("127.0.0.1:%1").arg(farm.port());
         QElapsedTimer clock;
         clock.start();
         {

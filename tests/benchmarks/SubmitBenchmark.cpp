@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <sys/resource.h>
 
 using namespace pelvaro;
@@ -83,13 +84,14 @@ int main(int argc, char** argv)
     std::printf("run  requests  wall_s  ideal_s  over_%%  cpu_s  rss_kB\n");
     for (int run = 1; run <= 10; ++run) {
         module.AllesAuswaehlen();
-        submit::SendList& list = submit::SendeListe();
+        auto sendList = std::make_unique<submit::SendList>();
+        submit::SendList& list = *sendList;
         QStringList success, failures;
         submit::RequestPreparation(module, ui, record, dir.path() + QStringLiteral("/HTML"))
             .DatenZumSendenVorbereiten(list, failures);
         submit::SubmissionScheduler::Settings settings;
         settings.threadCount = 24;
-        settings.proxyHost = QStringLiteral("127.0.0.1:%1").arg(farm.port());
+        settings.connection.proxyHost = QStringLiteral("127.0.0.1:%1").arg(farm.port());
         submit::SubmissionScheduler scheduler(ui, list, success, failures, settings);
         QEventLoop loop;
         QObject::connect(&scheduler, &submit::SubmissionScheduler::runEnded, &loop,

@@ -96,7 +96,7 @@ TEST(DemoServerTls, ActsAsAnIndexNowEndpoint)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(farm.caCertificatePem());
     file.close();
-    ExchangeRequest settings;
+    pelvaro::submit::ConnectionSettings settings;
     settings.proxyHost = QStringLiteral("127.0.0.1:%1").arg(farm.port());
     settings.caFile = caFile;
     const IndexNowSubmission::Body body = IndexNowSubmission::buildBody(

@@ -159,9 +159,9 @@ protected:
 
     QStringList tlsOptions() const { return {QStringLiteral("--ca-file"), server->caFile()}; }
 
-    ExchangeRequest connection() const
+    pelvaro::submit::ConnectionSettings connection() const
     {
-        ExchangeRequest settings;
+        pelvaro::submit::ConnectionSettings settings;
         settings.caFile = server->caFile();
         settings.idleTimeLimit = 30;
         return settings;

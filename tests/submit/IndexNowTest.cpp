@@ -383,7 +383,7 @@ TEST(RetryAfterTest, ReadsTheThreeHttpDateForms)
 TEST(IndexNowHttps, KeyFileAndSubmissionGoOverTls)
 {
     TestTlsServer server;
-    pelvaro::submit::ExchangeRequest settings;
+    pelvaro::submit::ConnectionSettings settings;
     settings.caFile = TestDirs::root() + QStringLiteral("/test-ca.pem");
     QFile ca(settings.caFile);
     ASSERT_TRUE(ca.open(QIODevice::WriteOnly));

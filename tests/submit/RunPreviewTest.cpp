@@ -18,9 +18,9 @@
 #include <memory>
 
 using pelvaro::catalogue::TDataModule1;
+using pelvaro::submit::ConnectionSettings;
 using pelvaro::submit::PreviewRequest;
 using pelvaro::submit::RequestPreparation;
-using pelvaro::submit::RequestSettings;
 using pelvaro::submit::RunPreview;
 using pelvaro::submit::SendList;
 using pelvaro::submit::SubmissionScheduler;
@@ -123,7 +123,7 @@ protected:
     ScriptedUiServices ui;
     std::unique_ptr<TDataModule1> module;
     pelvaro::site::SiteRecord site;
-    RequestSettings settings;
+    ConnectionSettings settings;
 };
 
 TEST_P(RunPreviewTest, ShowsTheRequestsTheRunSendsByteForByte)
@@ -176,9 +176,9 @@ TEST_P(RunPreviewTest, ShowsTheRequestsTheRunSendsByteForByte)
     EXPECT_EQ(failures, preview.failureLines);
     SubmissionScheduler::Settings scheduler;
     scheduler.threadCount = 1; // one worker sends in list order
-    scheduler.proxyHost = settings.proxyHost;
-    scheduler.proxyPort = settings.proxyPort;
-    scheduler.idleTimeLimit = settings.idleTimeLimit;
+    scheduler.connection.proxyHost = settings.proxyHost;
+    scheduler.connection.proxyPort = settings.proxyPort;
+    scheduler.connection.idleTimeLimit = settings.idleTimeLimit;
     SubmissionScheduler run(ui, *list, success, failures, scheduler);
     run.FormActivate();
     QSignalSpy ended(&run, &SubmissionScheduler::runEnded);

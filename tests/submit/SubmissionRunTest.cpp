@@ -1,13 +1,20 @@
-// The run's steps around the scheduler: the checks before it and the bookkeeping after it.
+// The run's steps around the scheduler: the checks before it and the bookkeeping after it,
+// and the session that holds them with the settings, waits and send list.
 #include "submit/SubmissionRun.h"
+
+#include "base/SettingsStore.h"
 
 #include "catalogue/TDataModule1.h"
 #include "site/FieldGuidance.h"
 #include "site/SiteRecord.h"
 #include "site/SubmissionLedger.h"
+#include "submit/ServiceWaits.h"
+#include "submit/SubmissionSession.h"
 #include "submit/TEineEngine.h"
 
 #include <QDate>
+#include <QDir>
+#include <QFile>
 
 #include "CatalogueFixture.h"
 #include "ScriptedUiServices.h"
@@ -347,4 +354,118 @@ TEST_F(IndexNowRunTest, ServicesThatWereNeverSentAreSelectedAgain)
         EXPECT_TRUE(success.isEmpty()) << "this run's report replaces the last one";
         EXPECT_EQ(failure.size(), 1);
     }
+}
+
+// The settings a run goes out with: the stored ones, and over them what one command line
+// call gives. A proxy given for the call names its own port or none; a CA file given for the
+// call counts even when empty.
+TEST(ConnectionSettingsTest, TheCallsOptionsGoOverTheStoredSettings)
+{
+    using pelvaro::submit::ConnectionSettings;
+    pelvaro::base::Settings stored = pelvaro::base::Settings::defaults();
+    stored.proxyHost = QStringLiteral("cache.firma.example");
+    stored.proxyPort = QStringLiteral("3128");
+    stored.idleTimeLimit = 45;
+    stored.caFile = QStringLiteral("/etc/firma-ca.pem");
+    struct Case
+    {
+        ConnectionSettings::Overrides overrides;
+        QString host;
+        QString port;
+        QString caFile;
+    };
+    const Case cases[] = {
+        {{}, stored.proxyHost, stored.proxyPort, stored.caFile},
+        {{QStringLiteral("127.0.0.1:8080"), {}},
+         QStringLiteral("127.0.0.1:8080"),
+         QString(),
+         stored.caFile},
+        {{QStringLiteral("anderer.example"), {}},
+         QStringLiteral("anderer.example"),
+         QString(),
+         stored.caFile},
+        {{{}, QStringLiteral("/tmp/test-ca.pem")},
+         stored.proxyHost,
+         stored.proxyPort,
+         QStringLiteral("/tmp/test-ca.pem")},
+        {{{}, QString()}, stored.proxyHost, stored.proxyPort, QString()},
+    };
+    for (const Case& c : cases) {
+        const ConnectionSettings connection = ConnectionSettings::from(stored, c.overrides);
+        EXPECT_EQ(connection.proxyHost, c.host);
+        EXPECT_EQ(connection.proxyPort, c.port);
+        EXPECT_EQ(connection.caFile, c.caFile);
+        EXPECT_EQ(connection.idleTimeLimit, 45);
+        // What every exchange then sends with.
+        pelvaro::submit::ExchangeRequest request;
+        request.url = QStringLiteral("https://www.ziel.example/");
+        connection.applyTo(request);
+        EXPECT_EQ(request.proxyHost, c.host);
+        EXPECT_EQ(request.proxyPort, c.port);
+        EXPECT_EQ(request.caFile, c.caFile);
+        EXPECT_EQ(request.idleTimeLimit, 45);
+        EXPECT_EQ(request.url, QStringLiteral("https://www.ziel.example/"));
+    }
+}
+
+// The session the window and the command line share: the stored waits hold a service back,
+// the call's options set the workers and the proxy, and the waits of this run are stored;
+// settings that cannot be written are told, and the outcome is filed all the same.
+TEST_F(IndexNowRunTest, ASessionRunsWithTheStoredSettingsAndKeepsItsWaits)
+{
+    using pelvaro::base::SettingsStore;
+    using pelvaro::submit::ServiceWaits;
+    using pelvaro::submit::SubmissionSession;
+    const QString bing = QStringLiteral("https://www.bing.example/indexnow");
+    const QString yep = QStringLiteral("https://indexnow.yep.example/indexnow");
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QString file = TestDirs::root() + QStringLiteral("/session-settings.ini");
+    SettingsStore store(file);
+    store.settings() = pelvaro::base::Settings::defaults();
+    store.settings().threadCount = 7;
+    store.settings().proxyHost = QStringLiteral("cache.firma.example");
+    store.settings().proxyPort = QStringLiteral("3128");
+    ServiceWaits waits;
+    waits.wait(yep, now.addSecs(3600));
+    store.settings().serviceWaits = waits.toText(now);
+    ASSERT_TRUE(store.SaveSettings());
+
+    for (const bool writable : {true, false}) {
+        SCOPED_TRACE(writable ? "writable settings" : "settings that cannot be written");
+        module->AllesAuswaehlen();
+        SubmissionSession session(ui, *module, success, failure, &store,
+                                  {3, {QStringLiteral("127.0.0.1:8080"), std::nullopt}});
+        const pelvaro::submit::SubmissionScheduler::Settings scheduler =
+            session.schedulerSettings();
+        EXPECT_EQ(scheduler.threadCount, 3);
+        EXPECT_EQ(scheduler.connection.proxyHost, QStringLiteral("127.0.0.1:8080"));
+        EXPECT_TRUE(scheduler.connection.proxyPort.isEmpty());
+        EXPECT_EQ(scheduler.journal, &session.run().journal());
+
+        ASSERT_EQ(session.prepare(record, TestDirs::root()), writable ? 2 : 1)
+            << "the stored waits hold services back";
+        // A service answered 429 in this run.
+        session.run().journal().waits.wait(writable ? bing : QStringLiteral("https://neu.example/"),
+                                           now.addSecs(7200));
+        if (!writable) {
+            QFile::remove(file);
+            ASSERT_TRUE(QDir().mkpath(file)) << "a folder where the file should be";
+        }
+        const qsizetype messagesBefore = ui.messageTexts().size();
+        const SubmissionSession::Filed filed = session.fileOutcome(record);
+        EXPECT_TRUE(filed.resultsFiled);
+        EXPECT_EQ(filed.waitsKept, writable);
+        EXPECT_EQ(ui.messageTexts().size() - messagesBefore, writable ? 0 : 1);
+        EXPECT_EQ(selectedNumbers(), (std::vector<qint64>{1, 2, 3})) << "nothing was sent";
+        if (writable) {
+            SettingsStore written(file);
+            ASSERT_TRUE(written.LoadSettings());
+            const ServiceWaits stored = ServiceWaits::fromText(written.settings().serviceWaits);
+            EXPECT_TRUE(stored.blockedUntil(bing, now).has_value());
+            EXPECT_TRUE(stored.blockedUntil(yep, now).has_value());
+            EXPECT_EQ(written.settings().threadCount, 7) << "the call's options are not stored";
+            EXPECT_EQ(written.settings().proxyHost, QStringLiteral("cache.firma.example"));
+        }
+    }
+    QDir(file).removeRecursively();
 }

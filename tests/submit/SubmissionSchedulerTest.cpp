@@ -75,7 +75,7 @@ protected:
     {
         SubmissionScheduler::Settings settings;
         settings.threadCount = threads;
-        settings.idleTimeLimit = idleTimeLimit;
+        settings.connection.idleTimeLimit = idleTimeLimit;
         auto scheduler =
             std::make_unique<SubmissionScheduler>(ui, list, success, failure, settings);
         scheduler->FormActivate();
@@ -341,7 +341,7 @@ TEST_F(SchedulerTest, HttpsServicesTrustTheCaFileAndAnUnusableOneStopsTheRun)
     const auto makeWith = [&](const QString& certificates) {
         SubmissionScheduler::Settings settings;
         settings.threadCount = 2;
-        settings.caFile = certificates;
+        settings.connection.caFile = certificates;
         auto scheduler =
             std::make_unique<SubmissionScheduler>(ui, list, success, failure, settings);
         scheduler->FormActivate();

@@ -27,9 +27,7 @@
 #include "site/SiteDocument.h"
 #include "site/ui/SiteDescriptionPage.h"
 #include "submit/RunPreview.h"
-#include "submit/ServiceWaits.h"
-#include "submit/SubmissionScheduler.h"
-#include "submit/TEineEngine.h"
+#include "submit/SubmissionSession.h"
 #include "submit/ui/TIndexNowForm.h"
 #include "submit/ui/TThreadForm.h"
 #include "submit/ui/TVorschauForm.h"
@@ -881,20 +879,17 @@ void THauptFormular::SubmitBtnClick()
 {
     if (!m_module)
         return;
-    const base::Settings settings =
-        m_settings ? m_settings->settings() : base::Settings::defaults();
-    submit::SubmissionRun run(m_ui, *m_module, ErfolgreichListe, FehlgeschlagenListe);
-    if (!submissionMayStart(run, settings.overwriteReport))
+    submit::SubmissionSession session(m_ui, *m_module, ErfolgreichListe, FehlgeschlagenListe,
+                                      m_settings);
+    submit::SubmissionRun& run = session.run();
+    if (!submissionMayStart(run, session.settings().overwriteReport))
         return;
 
     // The lists are emptied by the preparation; the views follow at once.
     showResults({}, {});
-    // Services that answered 429 in earlier runs wait as long as they asked.
-    run.journal().waits = submit::ServiceWaits::fromText(settings.serviceWaits);
-    auto list = std::make_unique<submit::SendList>();
     int prepared = 0;
-    const bool preparedWell = m_ui.guarded(
-        [&] { prepared = run.prepare(m_document->record(), m_answerDirectory, *list); });
+    const bool preparedWell =
+        m_ui.guarded([&] { prepared = session.prepare(m_document->record(), m_answerDirectory); });
     if (!preparedWell || prepared == 0) {
         RefreshCounts();
         if (preparedWell && !run.indexNowStopText().isEmpty())
@@ -903,33 +898,16 @@ void THauptFormular::SubmitBtnClick()
     }
     run.announceConnection();
     repaint();
-
-    submit::SubmissionScheduler::Settings scheduler;
-    scheduler.threadCount = settings.threadCount;
-    scheduler.proxyHost = settings.proxyHost;
-    scheduler.proxyPort = settings.proxyPort;
-    scheduler.idleTimeLimit = settings.idleTimeLimit;
-    scheduler.caFile = settings.caFile;
-    scheduler.journal = &run.journal();
     m_ui.guarded([&] {
-        submit::ui::TThreadForm::execute(m_ui, *list, ErfolgreichListe, FehlgeschlagenListe,
-                                         scheduler, this);
+        submit::ui::TThreadForm::execute(m_ui, session.list(), ErfolgreichListe,
+                                         FehlgeschlagenListe, session.schedulerSettings(), this);
     });
 
-    // Whatever the window ended with, the outcome is filed and the lists shown anew.
-    m_ui.guarded([&run] { run.ErgebnisseUebernehmen(); });
-    // The ledger belongs to the site file: the answers make the description unsaved, as
-    // the new dates do in the user's eyes.
-    if (run.recordInLedger(m_document->record()))
+    // Whatever the window ended with, the outcome is filed and the lists shown anew. The
+    // ledger belongs to the site file: the answers make the description unsaved, as the new
+    // dates do in the user's eyes.
+    if (session.fileOutcome(m_document->record()).ledgerChanged)
         m_document->setSiteModified(true);
-    if (m_settings) {
-        const QString waits = run.journal().waits.toText(QDateTime::currentDateTimeUtc());
-        if (waits != m_settings->settings().serviceWaits) {
-            m_settings->settings().serviceWaits = waits;
-            if (!m_settings->SaveSettings())
-                m_ui.warning(base::SettingsStore::writeErrorText());
-        }
-    }
     if (run.somethingSent()) {
         m_reportKept = false;
         m_runDate = QDate::currentDate();
@@ -946,22 +924,16 @@ void THauptFormular::VorschauBtnClick()
 {
     if (!m_module)
         return;
-    const base::Settings settings =
-        m_settings ? m_settings->settings() : base::Settings::defaults();
     // The run's own checks, but not its question about an unsaved report: a preview empties
-    // no result list. The run object only checks here; the lists stay as they are.
-    submit::SubmissionRun checks(m_ui, *m_module, ErfolgreichListe, FehlgeschlagenListe);
-    if (!submissionMayStart(checks, true))
+    // no result list. The session only checks and previews here; the lists stay as they are.
+    submit::SubmissionSession session(m_ui, *m_module, ErfolgreichListe, FehlgeschlagenListe,
+                                      m_settings);
+    if (!submissionMayStart(session.run(), true))
         return;
 
     submit::RunPreview preview;
-    const bool prepared = m_ui.guarded([&] {
-        const submit::ServiceWaits waits = submit::ServiceWaits::fromText(settings.serviceWaits);
-        preview = submit::RunPreview::prepare(
-            *m_module, m_ui, m_document->record(), m_answerDirectory,
-            {settings.proxyHost, settings.proxyPort, settings.idleTimeLimit, settings.caFile},
-            &waits);
-    });
+    const bool prepared =
+        m_ui.guarded([&] { preview = session.preview(m_document->record(), m_answerDirectory); });
     RefreshCounts();
     if (!prepared)
         return;
@@ -973,12 +945,10 @@ void THauptFormular::IndexNowBtnClick()
 {
     const base::Settings settings =
         m_settings ? m_settings->settings() : base::Settings::defaults();
-    submit::ExchangeRequest exchange;
-    exchange.proxyHost = settings.proxyHost;
-    exchange.proxyPort = settings.proxyPort;
-    exchange.idleTimeLimit = settings.idleTimeLimit;
-    exchange.caFile = settings.caFile;
-    m_ui.guarded([&] { submit::ui::TIndexNowForm::execute(m_ui, *m_document, exchange, this); });
+    m_ui.guarded([&] {
+        submit::ui::TIndexNowForm::execute(m_ui, *m_document,
+                                           submit::ConnectionSettings::from(settings), this);
+    });
 }
 
 QWidget* THauptFormular::createLinkBar(int pageCode)

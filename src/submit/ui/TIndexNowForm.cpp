@@ -20,8 +20,8 @@
 namespace pelvaro::submit::ui {
 
 TIndexNowForm::TIndexNowForm(base::UiServices& ui, site::SiteDocument& document,
-                             const ExchangeRequest& settings, QWidget* parent)
-    : QDialog(parent), m_ui(ui), m_document(document), m_settings(settings),
+                             const ConnectionSettings& connection, QWidget* parent)
+    : QDialog(parent), m_ui(ui), m_document(document), m_connection(connection),
       m_job(std::make_unique<BackgroundExchange>())
 {
     setObjectName(QStringLiteral("TIndexNowForm"));
@@ -115,9 +115,9 @@ TIndexNowForm::TIndexNowForm(base::UiServices& ui, site::SiteDocument& document,
 TIndexNowForm::~TIndexNowForm() = default;
 
 bool TIndexNowForm::execute(base::UiServices& ui, site::SiteDocument& document,
-                            const ExchangeRequest& settings, QWidget* parent)
+                            const ConnectionSettings& connection, QWidget* parent)
 {
-    TIndexNowForm form(ui, document, settings, parent);
+    TIndexNowForm form(ui, document, connection, parent);
     return form.exec() == QDialog::Accepted;
 }
 
@@ -166,7 +166,7 @@ void TIndexNowForm::checkKeyFile()
             [site, key, result](const ExchangeRunner& exchange) {
                 *result = IndexNowKeyCheck::run(site, key, exchange);
             },
-            m_settings)) {
+            m_connection)) {
         m_checkResultLabel->setText(tr("Die Prüfung kann gerade nicht gestartet werden."));
         return;
     }
@@ -183,7 +183,7 @@ void TIndexNowForm::readSitemap()
             [site, result](const ExchangeRunner& exchange) {
                 *result = SitemapReader::read(site, exchange);
             },
-            m_settings)) {
+            m_connection)) {
         m_summary->setText(tr("Das Lesen kann gerade nicht gestartet werden."));
         return;
     }

@@ -35,12 +35,12 @@ class TIndexNowForm : public QDialog
 
 public:
     TIndexNowForm(base::UiServices& ui, site::SiteDocument& document,
-                  const ExchangeRequest& settings, QWidget* parent = nullptr);
+                  const ConnectionSettings& connection, QWidget* parent = nullptr);
     ~TIndexNowForm() override;
 
     // Shows the window; true when the user took the addresses with OK.
     static bool execute(base::UiServices& ui, site::SiteDocument& document,
-                        const ExchangeRequest& settings, QWidget* parent);
+                        const ConnectionSettings& connection, QWidget* parent);
 
     void accept() override;
     void reject() override;
@@ -58,7 +58,7 @@ private:
 
     base::UiServices& m_ui;
     site::SiteDocument& m_document;
-    ExchangeRequest m_settings;
+    ConnectionSettings m_connection;
     std::unique_ptr<BackgroundExchange> m_job;
     // What the running job delivers; read once it has finished.
     std::shared_ptr<IndexNowKeyCheck::Result> m_checkResult;

@@ -202,7 +202,8 @@ TThreadForm& ThreadFormShowcase::showRun(int threads, const QStringList& kinds,
 
     SubmissionScheduler::Settings settings;
     settings.threadCount = threads;
-    settings.idleTimeLimit = 0; // the silent services hang for as long as the picture needs
+    settings.connection.idleTimeLimit =
+        0; // the silent services hang for as long as the picture needs
     m_form = std::make_unique<TThreadForm>(m_ui, *m_list, m_success, m_failure, settings);
     m_form->show();
     m_form->findChild<QPushButton*>(QStringLiteral("StartenButton"))->click();
