@@ -5,6 +5,7 @@
 #include "cli/CliCommand.h"
 #include "cli/DemoConnection.h"
 #include "cli/DemoUpdateFiles.h"
+#include "cli/InterruptWatch.h"
 #include "submit/HttpRequestParser.h"
 #include "submit/IndexNowKey.h"
 #include "submit/OpenSslHandles.h"
@@ -23,7 +24,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -34,7 +34,6 @@
 #include <vector>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
@@ -355,23 +354,6 @@ QString systemError(int error)
     return base::SystemError::text(error);
 }
 
-// The signal handler's only way out: it writes one byte to this pipe.
-// A lock-free atomic rather than a volatile flag: the signal may be handled on any thread,
-// while the command's own thread sets and clears it.
-std::atomic<int> signalPipe{-1};
-static_assert(std::atomic<int>::is_always_lock_free, "read inside a signal handler");
-
-extern "C" void onStopSignal(int)
-{
-    const int savedErrno = errno;
-    const char byte = 1;
-    const int fd = signalPipe.load();
-    if (fd >= 0) {
-        [[maybe_unused]] const ssize_t ignored = ::write(fd, &byte, 1);
-    }
-    errno = savedErrno;
-}
-
 } // namespace
 
 // The farm's certificate authority and the certificates it has made, one per host.
@@ -682,9 +664,21 @@ void DemoServer::serve()
     }
 }
 
-int DemoServer::runCommand(const QStringList& arguments, QTextStream& out, QTextStream& err)
+namespace {
+
+struct CommandOptions
 {
-    CliCommand command(out, err);
+    quint16 port = 8080;
+    int delayMs = 0;
+    bool verbose = false;
+    QString caOut; // where the CA certificate goes; empty: nowhere
+};
+
+// The options of demo-server from `arguments`; the status to end with instead when its help
+// was asked for or they do not fit.
+std::optional<int> readOptions(CliCommand& command, const QStringList& arguments,
+                               CommandOptions& options)
+{
     QCommandLineParser parser;
     const QCommandLineOption portOption(QStringLiteral("port"), QString(), QStringLiteral("P"));
     const QCommandLineOption delayOption(QStringLiteral("delay"), QString(), QStringLiteral("MS"));
@@ -694,74 +688,66 @@ int DemoServer::runCommand(const QStringList& arguments, QTextStream& out, QText
     parser.addOptions({portOption, delayOption, verboseOption, caOutOption});
     if (const std::optional<int> end =
             command.parse(parser, QStringLiteral("demo-server"), arguments, 0, 0))
-        return *end;
+        return end;
 
     bool ok = true;
     const int port = parser.isSet(portOption) ? parser.value(portOption).toInt(&ok) : 8080;
     if (!ok || port < 0 || port > 65535)
         return command.usageError(
             QStringLiteral("--port erwartet eine Portnummer von 0 bis 65535."));
-    const int delayMs = parser.isSet(delayOption) ? parser.value(delayOption).toInt(&ok) : 0;
-    if (!ok || delayMs < 0 || delayMs > MaxDelayMs)
+    options.port = quint16(port);
+    options.delayMs = parser.isSet(delayOption) ? parser.value(delayOption).toInt(&ok) : 0;
+    if (!ok || options.delayMs < 0 || options.delayMs > MaxDelayMs)
         return command.usageError(QStringLiteral("--delay erwartet eine Wartezeit in "
                                                  "Millisekunden von 0 bis %1.")
                                       .arg(MaxDelayMs));
-    const bool verbose = parser.isSet(verboseOption);
-    const QString caOut = parser.value(caOutOption);
-    if (parser.isSet(caOutOption) && caOut.isEmpty())
+    options.verbose = parser.isSet(verboseOption);
+    options.caOut = parser.value(caOutOption);
+    if (parser.isSet(caOutOption) && options.caOut.isEmpty())
         return command.usageError(QStringLiteral("--ca-out erwartet einen Dateinamen."));
+    return std::nullopt;
+}
 
+// The farm's CA certificate for "submit --ca-file"; false with the German reason in *error.
+bool writeCertificate(const QString& path, const QByteArray& pem, QString* error)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(pem) >= 0 &&
+        file.flush())
+        return true;
+    *error = QStringLiteral("Das Zertifikat kann nicht nach %1 geschrieben werden: %2")
+                 .arg(path, base::SystemError::fromSystemText(file.errorString()));
+    return false;
+}
+
+} // namespace
+
+int DemoServer::runCommand(const QStringList& arguments, QTextStream& out, QTextStream& err)
+{
+    CliCommand command(out, err);
+    CommandOptions options;
+    if (const std::optional<int> end = readOptions(command, arguments, options))
+        return *end;
+
+    // Ctrl+C and SIGTERM are the command's ordinary end: caught from before the start, so
+    // that neither ends it without its closing line. The previous handling returns with it.
+    InterruptWatch stop(InterruptWatch::Signals::InterruptOrTerminate);
     // The server thread logs while this thread may still be printing.
     std::mutex outLock;
     DemoServer server;
-    if (verbose) {
+    if (options.verbose) {
         server.setLogger([&](const QString& line) {
             const std::lock_guard lock(outLock);
             out << line << Qt::endl;
         });
     }
-
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0)
-        return command.fail(base::SystemError::text(errno));
-    signalPipe.store(pipeFds[1]);
-    struct sigaction action
-    {
-    };
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    struct sigaction oldInterrupt
-    {
-    };
-    struct sigaction oldTerminate
-    {
-    };
-    ::sigaction(SIGINT, &action, &oldInterrupt);
-    ::sigaction(SIGTERM, &action, &oldTerminate);
-    const auto restoreSignals = [&] {
-        ::sigaction(SIGINT, &oldInterrupt, nullptr);
-        ::sigaction(SIGTERM, &oldTerminate, nullptr);
-        signalPipe.store(-1);
-        ::close(pipeFds[0]);
-        ::close(pipeFds[1]);
-    };
-
     QString error;
-    if (!server.listen(quint16(port), delayMs, &error)) {
-        restoreSignals();
+    if (!server.listen(options.port, options.delayMs, &error))
         return command.fail(error);
-    }
-    if (!caOut.isEmpty()) {
-        QFile file(caOut);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            file.write(server.caCertificatePem()) < 0 || !file.flush()) {
-            server.close();
-            restoreSignals();
-            return command.fail(
-                QStringLiteral("Das Zertifikat kann nicht nach %1 geschrieben werden: %2")
-                    .arg(caOut, base::SystemError::fromSystemText(file.errorString())));
-        }
+    if (!options.caOut.isEmpty() &&
+        !writeCertificate(options.caOut, server.caCertificatePem(), &error)) {
+        server.close();
+        return command.fail(error);
     }
     {
         const std::lock_guard lock(outLock);
@@ -773,14 +759,10 @@ int DemoServer::runCommand(const QStringList& arguments, QTextStream& out, QText
             << Qt::endl;
     }
 
-    pollfd stop{pipeFds[0], POLLIN, 0};
-    while (::poll(&stop, 1, -1) < 0 && errno == EINTR) {
-    }
-    // Taking the byte orders the handler's write before the pipe is closed below.
-    char byte = 0;
-    [[maybe_unused]] const ssize_t taken = ::read(pipeFds[0], &byte, 1);
+    pollfd stopped{stop.descriptor(), POLLIN, 0};
+    while (stop.total() == 0)
+        ::poll(&stopped, 1, -1);
     server.close();
-    restoreSignals();
     out << QStringLiteral("Demo-Suchdienste beendet.") << Qt::endl;
     return 0;
 }
