@@ -3,9 +3,12 @@
 #include "base/Error.h"
 #include "base/SystemError.h"
 #include "cli/CliCommand.h"
+#include "cli/DemoConnection.h"
 #include "cli/DemoUpdateFiles.h"
+#include "cli/InterruptWatch.h"
 #include "submit/HttpRequestParser.h"
 #include "submit/IndexNowKey.h"
+#include "submit/OpenSslHandles.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -21,18 +24,17 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
@@ -49,10 +51,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t MaxConnections = 1000;
 constexpr int MaxDelayMs = 3600 * 1000;
-// After the answer the client may still be sending; reading it away before the close
-// keeps the kernel from resetting the connection under the answer.
-constexpr auto DrainTime = std::chrono::seconds(2);
-
 using Request = submit::HttpRequestParser::Request;
 
 struct Answer
@@ -62,22 +60,6 @@ struct Answer
     QByteArray bytes;
     QString logLine;
 };
-
-// What the socket side needs to know about the bytes so far: how many form the request, or
-// 0 while more must arrive. Bytes that cannot become a request are answered at once.
-qsizetype requestSize(const QByteArray& data)
-{
-    Request request;
-    switch (submit::HttpRequestParser::parse(data, request)) {
-    case submit::HttpRequestParser::Status::Complete:
-        return request.size;
-    case submit::HttpRequestParser::Status::Malformed:
-        return data.size();
-    case submit::HttpRequestParser::Status::NeedMore:
-        break;
-    }
-    return 0;
-}
 
 QString fromWindows1252(const QByteArray& bytes)
 {
@@ -289,7 +271,7 @@ std::optional<Answer> keyFileAnswer(const Request& request)
     return result;
 }
 
-Answer answer(const QByteArray& raw, quint16 ownPort, bool secure)
+Answer answerFor(const QByteArray& raw, quint16 ownPort, bool secure)
 {
     Answer result;
     Request parsed;
@@ -372,274 +354,168 @@ QString systemError(int error)
     return base::SystemError::text(error);
 }
 
-// A CONNECT request's head, complete: the host it asks for, or empty when it names none
-// a certificate could be made for.
-std::optional<QByteArray> tunnelHost(const QByteArray& input)
-{
-    const qsizetype end = input.indexOf("\r\n\r\n");
-    if (end < 0)
-        return std::nullopt;
-    const QList<QByteArray> words = input.left(input.indexOf("\r\n")).split(' ');
-    QByteArray host = words.value(1);
-    const qsizetype colon = host.lastIndexOf(':');
-    if (colon > 0)
-        host = host.left(colon);
-    host = host.toLower();
-    const bool usable =
-        !host.isEmpty() && host.size() <= 253 && std::all_of(host.begin(), host.end(), [](char c) {
-            return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
-        });
-    return usable ? host : QByteArray();
-}
-
-class Connection
-{
-public:
-    enum class State
-    {
-        TunnelReply, // the proxy's "200 Connection established", in plain text
-        Handshake,
-        Reading,
-        Waiting,
-        Writing,
-        Draining,
-        Done
-    };
-
-    explicit Connection(int fd) : m_fd(fd) {}
-    Connection(Connection&& other) noexcept
-        : state(other.state), due(other.due), input(std::move(other.input)),
-          output(std::move(other.output)), written(other.written),
-          logLine(std::move(other.logLine)), ssl(std::exchange(other.ssl, nullptr)),
-          wants(other.wants), m_fd(std::exchange(other.m_fd, -1))
-    {
-    }
-    Connection& operator=(Connection&& other) noexcept
-    {
-        std::swap(m_fd, other.m_fd);
-        std::swap(ssl, other.ssl);
-        wants = other.wants;
-        state = other.state;
-        due = other.due;
-        input = std::move(other.input);
-        output = std::move(other.output);
-        written = other.written;
-        logLine = std::move(other.logLine);
-        return *this;
-    }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-    ~Connection()
-    {
-        if (ssl)
-            SSL_free(ssl);
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-
-    int fd() const { return m_fd; }
-
-    State state = State::Reading;
-    Clock::time_point due;
-    QByteArray input;
-    QByteArray output;
-    qsizetype written = 0;
-    QString logLine;
-    SSL* ssl = nullptr;   // inside a tunnel
-    short wants = POLLIN; // what the unfinished TLS call waits for
-
-private:
-    int m_fd;
-};
-
-// What an unfinished TLS call needs; false when the connection has failed.
-bool tlsWaits(Connection& connection, int returned)
-{
-    switch (SSL_get_error(connection.ssl, returned)) {
-    case SSL_ERROR_WANT_READ:
-        connection.wants = POLLIN;
-        return true;
-    case SSL_ERROR_WANT_WRITE:
-        connection.wants = POLLOUT;
-        return true;
-    default:
-        return false;
-    }
-}
-
-// The answer inside a tunnel, then TLS's closing message; what the client still sends is
-// drained as after a plain answer.
-void sendSecretly(Connection& connection)
-{
-    while (connection.written < connection.output.size()) {
-        ERR_clear_error();
-        std::size_t n = 0;
-        const int done =
-            SSL_write_ex(connection.ssl, connection.output.constData() + connection.written,
-                         std::size_t(connection.output.size() - connection.written), &n);
-        if (done == 1) {
-            connection.written += qsizetype(n);
-            continue;
-        }
-        if (!tlsWaits(connection, done))
-            connection.state = Connection::State::Done;
-        return;
-    }
-    SSL_shutdown(connection.ssl);
-    ::shutdown(connection.fd(), SHUT_WR);
-    connection.state = Connection::State::Draining;
-    connection.due = Clock::now() + DrainTime;
-}
-
-// Reads what is there; false when the peer closed its side or the connection failed.
-bool receive(Connection& connection, QByteArray* into)
-{
-    char buffer[16 * 1024];
-    while (true) {
-        const ssize_t n = ::recv(connection.fd(), buffer, sizeof buffer, 0);
-        if (n > 0) {
-            if (into)
-                into->append(buffer, n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-    }
-}
-
-void sendAnswer(Connection& connection)
-{
-    while (connection.written < connection.output.size()) {
-        const ssize_t n =
-            ::send(connection.fd(), connection.output.constData() + connection.written,
-                   std::size_t(connection.output.size() - connection.written), MSG_NOSIGNAL);
-        if (n > 0) {
-            connection.written += n;
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            return;
-        connection.state = Connection::State::Done;
-        return;
-    }
-    ::shutdown(connection.fd(), SHUT_WR);
-    connection.state = Connection::State::Draining;
-    connection.due = Clock::now() + DrainTime;
-}
-
-// The signal handler's only way out: it writes one byte to this pipe.
-// A lock-free atomic rather than a volatile flag: the signal may be handled on any thread,
-// while the command's own thread sets and clears it.
-std::atomic<int> signalPipe{-1};
-static_assert(std::atomic<int>::is_always_lock_free, "read inside a signal handler");
-
-extern "C" void onStopSignal(int)
-{
-    const int savedErrno = errno;
-    const char byte = 1;
-    const int fd = signalPipe.load();
-    if (fd >= 0) {
-        [[maybe_unused]] const ssize_t ignored = ::write(fd, &byte, 1);
-    }
-    errno = savedErrno;
-}
-
 } // namespace
 
 // The farm's certificate authority and the certificates it has made, one per host.
 struct DemoServer::Tls
 {
-    SSL_CTX* context = nullptr;
-    EVP_PKEY* key = nullptr; // the authority's and every certificate's key
-    X509* authority = nullptr;
-    std::map<QByteArray, X509*> certificates;
+    ssl::SslContext context;
+    ssl::Key key; // the authority's and every certificate's key
+    ssl::Certificate authority;
+    std::map<QByteArray, ssl::Certificate> certificates;
 
-    ~Tls()
-    {
-        for (auto& entry : certificates)
-            X509_free(entry.second);
-        X509_free(authority);
-        EVP_PKEY_free(key);
-        SSL_CTX_free(context);
-    }
-
-    static bool extend(X509* certificate, X509* issuer, int nid, const QByteArray& value)
-    {
-        X509V3_CTX context;
-        X509V3_set_ctx_nodb(&context);
-        X509V3_set_ctx(&context, issuer, certificate, nullptr, nullptr, 0);
-        X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value.constData());
-        if (!extension)
-            return false;
-        X509_add_ext(certificate, extension, -1);
-        X509_EXTENSION_free(extension);
-        return true;
-    }
-
+    bool start();
     // A certificate for `host` (an authority's when empty), valid from yesterday for a year.
-    X509* make(const QByteArray& host)
-    {
-        static std::atomic<long> serial{1};
-        X509* certificate = X509_new();
-        X509_set_version(certificate, 2);
-        ASN1_INTEGER_set(X509_get_serialNumber(certificate), serial++);
-        X509_gmtime_adj(X509_getm_notBefore(certificate), -24 * 3600);
-        X509_gmtime_adj(X509_getm_notAfter(certificate), 365 * 24 * 3600);
-        X509_set_pubkey(certificate, key);
-        const QByteArray commonName = host.isEmpty() ? "Pelvaro Demo-Suchdienste CA" : host;
-        X509_NAME* name = X509_get_subject_name(certificate);
-        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                                   reinterpret_cast<const unsigned char*>(commonName.constData()),
-                                   -1, -1, 0);
-        X509* issuer = host.isEmpty() ? certificate : authority;
-        X509_set_issuer_name(certificate, X509_get_subject_name(issuer));
-        unsigned char address[16];
-        const bool numeric = ::inet_pton(AF_INET, host.constData(), address) == 1;
-        const bool ok =
-            host.isEmpty()
-                ? extend(certificate, issuer, NID_basic_constraints, "critical,CA:TRUE") &&
-                      extend(certificate, issuer, NID_key_usage, "critical,keyCertSign,cRLSign")
-                : extend(certificate, issuer, NID_basic_constraints, "critical,CA:FALSE") &&
-                      extend(certificate, issuer, NID_subject_alt_name,
-                             (numeric ? "IP:" : "DNS:") + host);
-        if (!ok || X509_sign(certificate, key, EVP_sha256()) <= 0) {
-            X509_free(certificate);
-            return nullptr;
-        }
-        return certificate;
-    }
-
-    bool start()
-    {
-        key = EVP_EC_gen("P-256");
-        authority = key ? make({}) : nullptr;
-        context = SSL_CTX_new(TLS_server_method());
-        if (!authority || !context)
-            return false;
-        SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
-        SSL_CTX_set_options(context, SSL_OP_IGNORE_UNEXPECTED_EOF);
-        return SSL_CTX_use_PrivateKey(context, key) == 1 &&
-               SSL_CTX_add1_chain_cert(context, authority) == 1;
-    }
-
+    ssl::Certificate make(const QByteArray& host) const;
     // A connection's TLS for `host`, or null when no certificate could be made.
-    SSL* accept(int fd, const QByteArray& host)
-    {
-        X509*& certificate = certificates[host];
-        if (!certificate)
-            certificate = make(host);
-        if (!certificate)
-            return nullptr;
-        SSL* ssl = SSL_new(context);
-        if (ssl && SSL_use_certificate(ssl, certificate) == 1 && SSL_set_fd(ssl, fd) == 1)
-            return ssl;
-        SSL_free(ssl);
-        return nullptr;
-    }
+    ssl::Ssl accept(int fd, const QByteArray& host);
+
+private:
+    static bool extend(X509* certificate, X509* issuer, int nid, const QByteArray& value);
 };
+
+bool DemoServer::Tls::extend(X509* certificate, X509* issuer, int nid, const QByteArray& value)
+{
+    X509V3_CTX context;
+    X509V3_set_ctx_nodb(&context);
+    X509V3_set_ctx(&context, issuer, certificate, nullptr, nullptr, 0);
+    const ssl::Extension extension(X509V3_EXT_conf_nid(nullptr, &context, nid, value.constData()));
+    if (!extension)
+        return false;
+    X509_add_ext(certificate, extension.get(), -1);
+    return true;
+}
+
+ssl::Certificate DemoServer::Tls::make(const QByteArray& host) const
+{
+    static std::atomic<long> serial{1};
+    ssl::Certificate certificate(X509_new());
+    X509* const made = certificate.get();
+    X509_set_version(made, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(made), serial++);
+    X509_gmtime_adj(X509_getm_notBefore(made), -24 * 3600);
+    X509_gmtime_adj(X509_getm_notAfter(made), 365 * 24 * 3600);
+    X509_set_pubkey(made, key.get());
+    const QByteArray commonName = host.isEmpty() ? "Pelvaro Demo-Suchdienste CA" : host;
+    X509_NAME* name = X509_get_subject_name(made);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>(commonName.constData()), -1,
+                               -1, 0);
+    X509* issuer = host.isEmpty() ? made : authority.get();
+    X509_set_issuer_name(made, X509_get_subject_name(issuer));
+    unsigned char address[16];
+    const bool numeric = ::inet_pton(AF_INET, host.constData(), address) == 1;
+    const bool ok =
+        host.isEmpty()
+            ? extend(made, issuer, NID_basic_constraints, "critical,CA:TRUE") &&
+                  extend(made, issuer, NID_key_usage, "critical,keyCertSign,cRLSign")
+            : extend(made, issuer, NID_basic_constraints, "critical,CA:FALSE") &&
+                  extend(made, issuer, NID_subject_alt_name, (numeric ? "IP:" : "DNS:") + host);
+    if (!ok || X509_sign(made, key.get(), EVP_sha256()) <= 0)
+        return nullptr;
+    return certificate;
+}
+
+bool DemoServer::Tls::start()
+{
+    key.reset(EVP_EC_gen("P-256"));
+    if (key)
+        authority = make({});
+    context.reset(SSL_CTX_new(TLS_server_method()));
+    if (!authority || !context)
+        return false;
+    SSL_CTX_set_min_proto_version(context.get(), TLS1_2_VERSION);
+    SSL_CTX_set_options(context.get(), SSL_OP_IGNORE_UNEXPECTED_EOF);
+    return SSL_CTX_use_PrivateKey(context.get(), key.get()) == 1 &&
+           SSL_CTX_add1_chain_cert(context.get(), authority.get()) == 1;
+}
+
+ssl::Ssl DemoServer::Tls::accept(int fd, const QByteArray& host)
+{
+    ssl::Certificate& certificate = certificates[host];
+    if (!certificate)
+        certificate = make(host);
+    if (!certificate)
+        return nullptr;
+    ssl::Ssl connection(SSL_new(context.get()));
+    if (connection && SSL_use_certificate(connection.get(), certificate.get()) == 1 &&
+        SSL_set_fd(connection.get(), fd) == 1)
+        return connection;
+    return nullptr;
+}
+
+namespace {
+
+// The farm as its connections see it, on the server's thread.
+class FarmServices final : public DemoConnection::Farm
+{
+public:
+    FarmServices(DemoServer::Tls& tls, quint16 port, int delayMs,
+                 const std::function<void(const QString&)>& logger)
+        : m_tls(tls), m_port(port), m_delay(delayMs), m_logger(logger)
+    {
+    }
+
+    DemoConnection::Reply answer(const QByteArray& request, bool secure) override
+    {
+        Answer result = answerFor(request, m_port, secure);
+        return {std::move(result.bytes), std::move(result.logLine),
+                result.delayed ? m_delay : std::chrono::milliseconds::zero()};
+    }
+    ssl::Ssl tunnel(int fd, const QByteArray& host) override { return m_tls.accept(fd, host); }
+    void log(const QString& line) override
+    {
+        if (m_logger)
+            m_logger(line);
+    }
+
+private:
+    DemoServer::Tls& m_tls;
+    const quint16 m_port;
+    const std::chrono::milliseconds m_delay;
+    const std::function<void(const QString&)> m_logger;
+};
+
+using Connections = std::vector<std::unique_ptr<DemoConnection>>;
+
+// Milliseconds until `wake` for poll(): -1 without one, never less than 0 or more than the
+// longest delay.
+int timeoutUntil(std::optional<Clock::time_point> wake, Clock::time_point now)
+{
+    if (!wake)
+        return -1;
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*wake - now).count();
+    return int(std::clamp<decltype(wait)>(wait, 0, MaxDelayMs));
+}
+
+std::optional<Clock::time_point> earliest(std::optional<Clock::time_point> a,
+                                          std::optional<Clock::time_point> b)
+{
+    if (!a || !b)
+        return a ? a : b;
+    return std::min(*a, *b);
+}
+
+// Takes what waits in the backlog while there is room. Out of descriptors or memory,
+// accepting pauses a moment instead of spinning on the same error.
+void acceptWaiting(int listenFd, Connections& connections, DemoConnection::Farm& farm,
+                   Clock::time_point& pausedUntil)
+{
+    while (connections.size() < MaxConnections) {
+        const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd >= 0) {
+            connections.push_back(std::make_unique<DemoConnection>(fd, farm));
+            continue;
+        }
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+            pausedUntil = Clock::now() + std::chrono::milliseconds(100);
+        if (errno == EINTR || errno == ECONNABORTED)
+            continue;
+        break;
+    }
+}
+
+} // namespace
 
 DemoServer::DemoServer() = default;
 
@@ -722,13 +598,11 @@ QByteArray DemoServer::caCertificatePem() const
 {
     if (!m_tls || !m_tls->authority)
         return {};
-    BIO* bio = BIO_new(BIO_s_mem());
-    PEM_write_bio_X509(bio, m_tls->authority);
+    const ssl::Bio bio(BIO_new(BIO_s_mem()));
+    PEM_write_bio_X509(bio.get(), m_tls->authority.get());
     char* data = nullptr;
-    const long size = BIO_get_mem_data(bio, &data);
-    const QByteArray pem(data, int(size));
-    BIO_free(bio);
-    return pem;
+    const long size = BIO_get_mem_data(bio.get(), &data);
+    return QByteArray(data, qsizetype(size));
 }
 
 DemoServer::Outcome DemoServer::outcomeFor(const QByteArray& hostAndPath)
@@ -752,225 +626,59 @@ DemoServer::Outcome DemoServer::outcomeFor(const QByteArray& hostAndPath)
 
 QByteArray DemoServer::responseFor(const QByteArray& request, bool secure)
 {
-    return answer(request, 0, secure).bytes;
+    return answerFor(request, 0, secure).bytes;
 }
 
 void DemoServer::serve()
 {
-    std::vector<Connection> connections;
+    FarmServices farm(*m_tls, m_port, m_delayMs, m_logger);
+    Connections connections;
     Clock::time_point acceptPausedUntil;
     std::vector<pollfd> polled;
-
-    const auto startAnswer = [&](Connection& connection, const QByteArray& raw) {
-        Answer result = answer(raw, m_port, connection.ssl != nullptr);
-        connection.input.clear();
-        connection.output = std::move(result.bytes);
-        connection.logLine = std::move(result.logLine);
-        if (result.delayed && m_delayMs > 0) {
-            connection.state = Connection::State::Waiting;
-            connection.due = Clock::now() + std::chrono::milliseconds(m_delayMs);
-        } else {
-            connection.state = Connection::State::Writing;
-        }
-    };
-
-    // A CONNECT head: the proxy's consent goes out in plain text, TLS follows.
-    const auto openTunnel = [&](Connection& connection, bool open) {
-        const std::optional<QByteArray> host = tunnelHost(connection.input);
-        if (!host) {
-            if (!open)
-                connection.state = Connection::State::Done;
-            else if (connection.input.size() > 64 * 1024)
-                startAnswer(connection, connection.input); // no request: 400
-            return;
-        }
-        if (host->isEmpty() || !(connection.ssl = m_tls->accept(connection.fd(), *host))) {
-            connection.input.clear();
-            connection.output = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n";
-            connection.state = Connection::State::Writing;
-            return;
-        }
-        connection.input.clear();
-        connection.output = "HTTP/1.1 200 Connection established\r\n\r\n";
-        connection.written = 0;
-        connection.state = Connection::State::TunnelReply;
-    };
-
-    // One step of a tunnel: its consent, the handshake or reading the request inside.
-    const auto serveTunnel = [&](Connection& connection) {
-        if (connection.state == Connection::State::TunnelReply) {
-            while (connection.written < connection.output.size()) {
-                const ssize_t n = ::send(
-                    connection.fd(), connection.output.constData() + connection.written,
-                    std::size_t(connection.output.size() - connection.written), MSG_NOSIGNAL);
-                if (n > 0)
-                    connection.written += n;
-                else if (n < 0 && errno == EINTR)
-                    continue;
-                else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-                    return;
-                else {
-                    connection.state = Connection::State::Done;
-                    return;
-                }
-            }
-            connection.output.clear();
-            connection.written = 0;
-            connection.state = Connection::State::Handshake;
-        }
-        if (connection.state == Connection::State::Handshake) {
-            ERR_clear_error();
-            const int done = SSL_accept(connection.ssl);
-            if (done != 1) {
-                if (!tlsWaits(connection, done))
-                    connection.state = Connection::State::Done;
-                return;
-            }
-            connection.state = Connection::State::Reading;
-        }
-        char buffer[16 * 1024];
-        bool open = true;
-        for (;;) {
-            ERR_clear_error();
-            std::size_t n = 0;
-            const int done = SSL_read_ex(connection.ssl, buffer, sizeof buffer, &n);
-            if (done == 1) {
-                connection.input.append(buffer, qsizetype(n));
-                continue;
-            }
-            open = tlsWaits(connection, done);
-            break;
-        }
-        const qsizetype size = requestSize(connection.input);
-        if (size > 0)
-            startAnswer(connection, connection.input.left(size));
-        else if (!open && connection.input.isEmpty())
-            connection.state = Connection::State::Done;
-        else if (!open)
-            startAnswer(connection, connection.input);
-    };
-
     while (true) {
-        auto now = Clock::now();
-        int timeout = -1;
-        const auto wakeAt = [&](Clock::time_point when) {
-            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(when - now).count();
-            const int ms = int(std::clamp<decltype(wait)>(wait, 0, MaxDelayMs));
-            timeout = timeout < 0 ? ms : std::min(timeout, ms);
-        };
-
-        polled.clear();
-        polled.push_back({m_wakeFd, POLLIN, 0});
+        const Clock::time_point now = Clock::now();
         // Out of descriptors, or flooded: let the backlog wait instead of spinning.
         const bool acceptPaused = now < acceptPausedUntil || connections.size() >= MaxConnections;
+        std::optional<Clock::time_point> wake;
         if (now < acceptPausedUntil)
-            wakeAt(acceptPausedUntil);
-        polled.push_back({m_listenFd, short(acceptPaused ? 0 : POLLIN), 0});
-        for (const Connection& connection : connections) {
-            short events = 0;
-            switch (connection.state) {
-            case Connection::State::TunnelReply:
-                events = POLLOUT;
-                break;
-            case Connection::State::Handshake:
-                events = connection.wants;
-                break;
-            case Connection::State::Reading:
-            case Connection::State::Draining:
-                events = connection.ssl && connection.state == Connection::State::Reading
-                             ? connection.wants
-                             : short(POLLIN);
-                break;
-            case Connection::State::Writing:
-                events = connection.ssl ? connection.wants : short(POLLOUT);
-                break;
-            case Connection::State::Waiting:
-            case Connection::State::Done:
-                break;
-            }
-            if (connection.state == Connection::State::Waiting ||
-                connection.state == Connection::State::Draining)
-                wakeAt(connection.due);
-            polled.push_back({connection.fd(), events, 0});
+            wake = acceptPausedUntil;
+        polled.assign({{m_wakeFd, POLLIN, 0}, {m_listenFd, short(acceptPaused ? 0 : POLLIN), 0}});
+        for (const std::unique_ptr<DemoConnection>& connection : connections) {
+            polled.push_back({connection->fd(), connection->events(), 0});
+            wake = earliest(wake, connection->due());
         }
 
-        if (::poll(polled.data(), nfds_t(polled.size()), timeout) < 0 && errno != EINTR)
+        if (::poll(polled.data(), nfds_t(polled.size()), timeoutUntil(wake, now)) < 0 &&
+            errno != EINTR)
             return;
         if (polled[0].revents != 0)
             return;
-        now = Clock::now();
-
-        for (std::size_t i = 0; i < connections.size(); ++i) {
-            Connection& connection = connections[i];
-            const short revents = polled[i + 2].revents;
-            if (connection.state == Connection::State::TunnelReply ||
-                connection.state == Connection::State::Handshake ||
-                (connection.ssl && connection.state == Connection::State::Reading)) {
-                if (revents != 0)
-                    serveTunnel(connection);
-            } else if (connection.state == Connection::State::Reading && revents != 0) {
-                const bool open = receive(connection, &connection.input);
-                const qsizetype size = requestSize(connection.input);
-                // The method may still be arriving: a tunnel is told from a request by it.
-                if (connection.input.startsWith("CONNECT ") ||
-                    (open && QByteArray("CONNECT ").startsWith(connection.input)))
-                    openTunnel(connection, open);
-                else if (size > 0)
-                    startAnswer(connection, connection.input.left(size));
-                else if (!open && connection.input.isEmpty())
-                    connection.state = Connection::State::Done;
-                else if (!open)
-                    startAnswer(connection, connection.input); // cut short: 400
-            } else if (connection.state == Connection::State::Waiting) {
-                if (revents & (POLLERR | POLLHUP | POLLNVAL))
-                    connection.state = Connection::State::Done;
-                else if (now >= connection.due)
-                    connection.state = Connection::State::Writing;
-            } else if (connection.state == Connection::State::Draining) {
-                if ((revents != 0 && !receive(connection, nullptr)) || now >= connection.due)
-                    connection.state = Connection::State::Done;
-            } else if (connection.state == Connection::State::Writing &&
-                       (revents & (POLLERR | POLLNVAL))) {
-                connection.state = Connection::State::Done;
-            }
-
-            if (connection.state == Connection::State::Writing) {
-                if (connection.written == 0 && !connection.logLine.isEmpty()) {
-                    if (m_logger)
-                        m_logger(connection.logLine);
-                    connection.logLine.clear();
-                }
-                if (connection.ssl)
-                    sendSecretly(connection);
-                else
-                    sendAnswer(connection);
-            }
-        }
-        std::erase_if(connections, [](const Connection& connection) {
-            return connection.state == Connection::State::Done;
+        const Clock::time_point polledAt = Clock::now();
+        for (std::size_t i = 0; i < connections.size(); ++i)
+            connections[i]->step(polled[i + 2].revents, polledAt);
+        std::erase_if(connections, [](const std::unique_ptr<DemoConnection>& connection) {
+            return connection->done();
         });
-
-        if (polled[1].revents & POLLIN) {
-            while (connections.size() < MaxConnections) {
-                const int fd =
-                    ::accept4(m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-                if (fd >= 0) {
-                    connections.emplace_back(fd);
-                    continue;
-                }
-                if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
-                    acceptPausedUntil = Clock::now() + std::chrono::milliseconds(100);
-                if (errno == EINTR || errno == ECONNABORTED)
-                    continue;
-                break;
-            }
-        }
+        if (polled[1].revents & POLLIN)
+            acceptWaiting(m_listenFd, connections, farm, acceptPausedUntil);
     }
 }
 
-int DemoServer::runCommand(const QStringList& arguments, QTextStream& out, QTextStream& err)
+namespace {
+
+struct CommandOptions
 {
-    CliCommand command(out, err);
+    quint16 port = 8080;
+    int delayMs = 0;
+    bool verbose = false;
+    QString caOut; // where the CA certificate goes; empty: nowhere
+};
+
+// The options of demo-server from `arguments`; the status to end with instead when its help
+// was asked for or they do not fit.
+std::optional<int> readOptions(CliCommand& command, const QStringList& arguments,
+                               CommandOptions& options)
+{
     QCommandLineParser parser;
     const QCommandLineOption portOption(QStringLiteral("port"), QString(), QStringLiteral("P"));
     const QCommandLineOption delayOption(QStringLiteral("delay"), QString(), QStringLiteral("MS"));
@@ -980,74 +688,66 @@ int DemoServer::runCommand(const QStringList& arguments, QTextStream& out, QText
     parser.addOptions({portOption, delayOption, verboseOption, caOutOption});
     if (const std::optional<int> end =
             command.parse(parser, QStringLiteral("demo-server"), arguments, 0, 0))
-        return *end;
+        return end;
 
     bool ok = true;
     const int port = parser.isSet(portOption) ? parser.value(portOption).toInt(&ok) : 8080;
     if (!ok || port < 0 || port > 65535)
         return command.usageError(
             QStringLiteral("--port erwartet eine Portnummer von 0 bis 65535."));
-    const int delayMs = parser.isSet(delayOption) ? parser.value(delayOption).toInt(&ok) : 0;
-    if (!ok || delayMs < 0 || delayMs > MaxDelayMs)
+    options.port = quint16(port);
+    options.delayMs = parser.isSet(delayOption) ? parser.value(delayOption).toInt(&ok) : 0;
+    if (!ok || options.delayMs < 0 || options.delayMs > MaxDelayMs)
         return command.usageError(QStringLiteral("--delay erwartet eine Wartezeit in "
                                                  "Millisekunden von 0 bis %1.")
                                       .arg(MaxDelayMs));
-    const bool verbose = parser.isSet(verboseOption);
-    const QString caOut = parser.value(caOutOption);
-    if (parser.isSet(caOutOption) && caOut.isEmpty())
+    options.verbose = parser.isSet(verboseOption);
+    options.caOut = parser.value(caOutOption);
+    if (parser.isSet(caOutOption) && options.caOut.isEmpty())
         return command.usageError(QStringLiteral("--ca-out erwartet einen Dateinamen."));
+    return std::nullopt;
+}
 
+// The farm's CA certificate for "submit --ca-file"; false with the German reason in *error.
+bool writeCertificate(const QString& path, const QByteArray& pem, QString* error)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(pem) >= 0 &&
+        file.flush())
+        return true;
+    *error = QStringLiteral("Das Zertifikat kann nicht nach %1 geschrieben werden: %2")
+                 .arg(path, base::SystemError::fromSystemText(file.errorString()));
+    return false;
+}
+
+} // namespace
+
+int DemoServer::runCommand(const QStringList& arguments, QTextStream& out, QTextStream& err)
+{
+    CliCommand command(out, err);
+    CommandOptions options;
+    if (const std::optional<int> end = readOptions(command, arguments, options))
+        return *end;
+
+    // Ctrl+C and SIGTERM are the command's ordinary end: caught from before the start, so
+    // that neither ends it without its closing line. The previous handling returns with it.
+    InterruptWatch stop(InterruptWatch::Signals::InterruptOrTerminate);
     // The server thread logs while this thread may still be printing.
     std::mutex outLock;
     DemoServer server;
-    if (verbose) {
+    if (options.verbose) {
         server.setLogger([&](const QString& line) {
             const std::lock_guard lock(outLock);
             out << line << Qt::endl;
         });
     }
-
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0)
-        return command.fail(base::SystemError::text(errno));
-    signalPipe.store(pipeFds[1]);
-    struct sigaction action
-    {
-    };
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    struct sigaction oldInterrupt
-    {
-    };
-    struct sigaction oldTerminate
-    {
-    };
-    ::sigaction(SIGINT, &action, &oldInterrupt);
-    ::sigaction(SIGTERM, &action, &oldTerminate);
-    const auto restoreSignals = [&] {
-        ::sigaction(SIGINT, &oldInterrupt, nullptr);
-        ::sigaction(SIGTERM, &oldTerminate, nullptr);
-        signalPipe.store(-1);
-        ::close(pipeFds[0]);
-        ::close(pipeFds[1]);
-    };
-
     QString error;
-    if (!server.listen(quint16(port), delayMs, &error)) {
-        restoreSignals();
+    if (!server.listen(options.port, options.delayMs, &error))
         return command.fail(error);
-    }
-    if (!caOut.isEmpty()) {
-        QFile file(caOut);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            file.write(server.caCertificatePem()) < 0 || !file.flush()) {
-            server.close();
-            restoreSignals();
-            return command.fail(
-                QStringLiteral("Das Zertifikat kann nicht nach %1 geschrieben werden: %2")
-                    .arg(caOut, base::SystemError::fromSystemText(file.errorString())));
-        }
+    if (!options.caOut.isEmpty() &&
+        !writeCertificate(options.caOut, server.caCertificatePem(), &error)) {
+        server.close();
+        return command.fail(error);
     }
     {
         const std::lock_guard lock(outLock);
@@ -1059,14 +759,10 @@ int DemoServer::runCommand(const QStringList& arguments, QTextStream& out, QText
             << Qt::endl;
     }
 
-    pollfd stop{pipeFds[0], POLLIN, 0};
-    while (::poll(&stop, 1, -1) < 0 && errno == EINTR) {
-    }
-    // Taking the byte orders the handler's write before the pipe is closed below.
-    char byte = 0;
-    [[maybe_unused]] const ssize_t taken = ::read(pipeFds[0], &byte, 1);
+    pollfd stopped{stop.descriptor(), POLLIN, 0};
+    while (stop.total() == 0)
+        ::poll(&stopped, 1, -1);
     server.close();
-    restoreSignals();
     out << QStringLiteral("Demo-Suchdienste beendet.") << Qt::endl;
     return 0;
 }

@@ -27,7 +27,8 @@ void onInterrupt(int)
 
 } // namespace
 
-InterruptWatch::InterruptWatch()
+InterruptWatch::InterruptWatch(Signals which)
+    : m_terminate(which == Signals::InterruptOrTerminate)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalPipe) != 0)
         throw Error(QStringLiteral("Strg+C kann nicht abgefangen werden: %1")
@@ -37,11 +38,15 @@ InterruptWatch::InterruptWatch()
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGINT, &action, &m_previous);
+    if (m_terminate)
+        ::sigaction(SIGTERM, &action, &m_previousTerminate);
 }
 
 InterruptWatch::~InterruptWatch()
 {
     ::sigaction(SIGINT, &m_previous, nullptr);
+    if (m_terminate)
+        ::sigaction(SIGTERM, &m_previousTerminate, nullptr);
     ::close(signalPipe[0]);
     ::close(signalPipe[1]);
     signalPipe[0] = signalPipe[1] = -1;

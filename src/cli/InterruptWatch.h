@@ -6,11 +6,18 @@ namespace pelvaro::cli {
 
 // Ctrl+C (SIGINT) while a command works through something it must file when it stops: each
 // one is counted instead of ending the process, and is readable on a descriptor an event
-// loop can watch. The previous handling comes back with the guard's end. One at a time.
+// loop can watch. A command that ends the same way when asked to terminate counts SIGTERM
+// too. The previous handling comes back with the guard's end. One at a time.
 class InterruptWatch
 {
 public:
-    InterruptWatch();
+    enum class Signals
+    {
+        Interrupt,
+        InterruptOrTerminate
+    };
+
+    explicit InterruptWatch(Signals which = Signals::Interrupt);
     ~InterruptWatch();
     InterruptWatch(const InterruptWatch&) = delete;
     InterruptWatch& operator=(const InterruptWatch&) = delete;
@@ -25,7 +32,9 @@ public:
 private:
     void drain();
 
+    bool m_terminate;
     struct sigaction m_previous = {};
+    struct sigaction m_previousTerminate = {};
     int m_received = 0;
     int m_reported = 0;
 };

@@ -552,8 +552,12 @@ private:
     QByteArray m_buffer;
 };
 
-TEST(DemoServerCommand, ServesAndLogsUntilTerminated)
+// The command serves and logs until `stopSignal`, its ordinary end; the handling the process
+// had before comes back with it.
+void serveUntil(int stopSignal)
 {
+    struct sigaction before = {};
+    ::sigaction(stopSignal, nullptr, &before);
     OutputPipe pipe;
     int code = -1;
     QString errText;
@@ -579,11 +583,23 @@ TEST(DemoServerCommand, ServesAndLogsUntilTerminated)
     EXPECT_EQ(exchange(port, {"hello\r\n\r\n"}).status, 400);
     EXPECT_EQ(pipe.nextLine(), QStringLiteral("hello 400"));
 
-    ::kill(::getpid(), SIGTERM);
+    ::kill(::getpid(), stopSignal);
     command.join();
     EXPECT_EQ(code, 0) << errText.toStdString();
     EXPECT_EQ(pipe.nextLine(), QStringLiteral("Demo-Suchdienste beendet."));
     EXPECT_EQ(connectTo(port), -1);
+    struct sigaction after = {};
+    ::sigaction(stopSignal, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, before.sa_handler);
+}
+
+// Ctrl+C ends it as SIGTERM does.
+TEST(DemoServerCommand, ServesAndLogsUntilTerminated)
+{
+    for (const int stopSignal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(stopSignal == SIGTERM ? "SIGTERM" : "SIGINT");
+        serveUntil(stopSignal);
+    }
 }
 
 } // namespace
