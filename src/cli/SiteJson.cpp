@@ -2,7 +2,7 @@
 
 #include "base/DayNumber.h"
 #include "base/Error.h"
-#include "site/SiteItemLists.h"
+#include "site/SiteComboFields.h"
 #include "site/SubmissionLedger.h"
 #include "submit/IndexNowKey.h"
 
@@ -11,21 +11,13 @@
 #include <QJsonDocument>
 
 #include <cmath>
-#include <vector>
 
 namespace pelvaro::cli {
 
-using site::SiteItemLists;
+using site::SiteComboFields;
 using site::SiteRecord;
 
 namespace {
-
-struct IndexKey
-{
-    const char* name;
-    qint32 SiteRecord::*field;
-    const QStringList& (*items)();
-};
 
 QString outcomeName(site::LedgerEntry::Outcome outcome)
 {
@@ -42,19 +34,6 @@ QString outcomeName(site::LedgerEntry::Outcome outcome)
         break;
     }
     return QStringLiteral("none");
-}
-
-const std::vector<IndexKey>& indexKeys()
-{
-    static const std::vector<IndexKey> keys{
-        {"LanguageCombo", &SiteRecord::LanguageCombo, &SiteItemLists::LanguageCombo},
-        {"webtypeCombo", &SiteRecord::webtypeCombo, &SiteItemLists::webtypeCombo},
-        {"CategoryCombo", &SiteRecord::CategoryCombo, &SiteItemLists::CategoryCombo},
-        {"countryCombo", &SiteRecord::countryCombo, &SiteItemLists::countryCombo},
-        {"GreetingCombo", &SiteRecord::GreetingCombo, &SiteItemLists::GreetingCombo},
-        {"sexCombo", &SiteRecord::sexCombo, &SiteItemLists::sexCombo},
-    };
-    return keys;
 }
 
 // Qt words the reason in English; it follows in brackets, as the system's texts do.
@@ -126,8 +105,8 @@ QJsonObject SiteJson::toJson(const SiteRecord& record)
     QJsonObject object;
     for (const SiteRecord::TextField& key : SiteRecord::textFields())
         object.insert(QLatin1String(key.name), record.*key.member);
-    for (const IndexKey& key : indexKeys())
-        object.insert(QLatin1String(key.name), record.*key.field);
+    for (const SiteComboFields::Field& key : SiteComboFields::fields())
+        object.insert(QLatin1String(key.name), record.*key.member);
     for (int i = 0; i < SiteRecord::KeyCount; ++i)
         object.insert(keyName(i), record.Key[size_t(i)]);
     object.insert(QStringLiteral("FullName"), record.FullName);
@@ -218,7 +197,7 @@ SiteRecord SiteJson::fromJson(const QJsonObject& object)
             record.Key[size_t(i)] = value.toString();
             known = true;
         }
-        for (const IndexKey& key : indexKeys()) {
+        for (const SiteComboFields::Field& key : SiteComboFields::fields()) {
             if (known || name != QLatin1String(key.name))
                 continue;
             const double number = value.toDouble();
@@ -229,7 +208,7 @@ SiteRecord SiteJson::fromJson(const QJsonObject& object)
                 throw Error(QStringLiteral("Der Wert von \"%1\" muss zwischen -1 und %2 liegen.")
                                 .arg(name)
                                 .arg(count - 1));
-            record.*key.field = qint32(number);
+            record.*key.member = qint32(number);
             known = true;
         }
         if (!known)

@@ -1,6 +1,7 @@
 #include "site/SiteRecord.h"
 
 #include "base/Windows1252.h"
+#include "site/SiteComboFields.h"
 
 #include <QtEndian>
 
@@ -49,10 +50,6 @@ constexpr TextSlot textSlots[] = {
     {{"FullName", &SiteRecord::FullName}, 1934, 60},
 };
 
-constexpr qint32 SiteRecord::*indexSlots[] = {
-    &SiteRecord::LanguageCombo, &SiteRecord::webtypeCombo,  &SiteRecord::CategoryCombo,
-    &SiteRecord::countryCombo,  &SiteRecord::GreetingCombo, &SiteRecord::sexCombo,
-};
 constexpr qsizetype indexOffset = 1445;
 
 constexpr qsizetype keyOffset = 1469;
@@ -64,7 +61,7 @@ constexpr qsizetype nameCapacity = 30;
 
 constexpr qsizetype dateEntrySize = 12;
 
-static_assert(indexOffset + 6 * 4 == keyOffset);
+static_assert(indexOffset + SiteComboFields::Count * 4 == keyOffset);
 static_assert(keyOffset + SiteRecord::KeyCount * keyStride == 1934);
 static_assert(1934 + fullNameCapacity + 1 == SiteRecord::DateTableOffset);
 static_assert(SiteRecord::DateTableOffset + SiteRecord::DateEntryCount * dateEntrySize ==
@@ -138,8 +135,11 @@ QByteArray SiteRecord::encode() const
     char* data = out.data();
     for (const TextSlot& slot : textSlots)
         writeText(data + slot.offset, slot.capacity, this->*slot.field.member);
-    for (qsizetype i = 0; i < qsizetype(std::size(indexSlots)); ++i)
-        qToLittleEndian<qint32>(this->*indexSlots[i], data + indexOffset + 4 * i);
+    qsizetype index = indexOffset;
+    for (const SiteComboFields::Field& field : SiteComboFields::fields()) {
+        qToLittleEndian<qint32>(this->*field.member, data + index);
+        index += 4;
+    }
     for (qsizetype i = 0; i < KeyCount; ++i)
         writeText(data + keyOffset + keyStride * i, keyCapacity, Key[size_t(i)]);
     for (qsizetype i = 0; i < DateEntryCount; ++i) {
@@ -163,8 +163,11 @@ SiteRecord SiteRecord::decode(const QByteArray& bytes)
     SiteRecord record;
     for (const TextSlot& slot : textSlots)
         record.*slot.field.member = readText(data + slot.offset, slot.capacity);
-    for (qsizetype i = 0; i < qsizetype(std::size(indexSlots)); ++i)
-        record.*indexSlots[i] = qFromLittleEndian<qint32>(data + indexOffset + 4 * i);
+    qsizetype index = indexOffset;
+    for (const SiteComboFields::Field& field : SiteComboFields::fields()) {
+        record.*field.member = qFromLittleEndian<qint32>(data + index);
+        index += 4;
+    }
     for (qsizetype i = 0; i < KeyCount; ++i)
         record.Key[size_t(i)] = readText(data + keyOffset + keyStride * i, keyCapacity);
     for (qsizetype i = 0; i < DateEntryCount; ++i) {

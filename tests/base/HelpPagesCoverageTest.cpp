@@ -40,7 +40,8 @@ QMap<int, QStringList> contextsInSource()
         QRegularExpression(QStringLiteral(R"(ShowHelp\(\s*(\d+)\s*\))")),
         QRegularExpression(QStringLiteral(R"(helpContext(?:Property)?"?\s*,\s*(\d+)\s*\))")),
         QRegularExpression(QStringLiteral(R"("Action\w+"\s*,\s*(\d+))")),
-        QRegularExpression(QStringLiteral(R"(\{\s*"Tab\w+"\s*,\s*"[^"]*"\s*,\s*(\d+)\s*\})")),
+        QRegularExpression(QStringLiteral(
+            R"(\{\s*"Tab\w+"\s*,\s*(?:QT_TR_NOOP\(\s*)?"[^"]*"\s*\)?\s*,\s*(\d+)\s*\})")),
     };
     QMap<int, QStringList> contexts;
     QDirIterator files(QStringLiteral(PELVARO_SOURCE_DIR "/src"),

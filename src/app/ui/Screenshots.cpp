@@ -265,8 +265,6 @@ int renderPreviewPicture(const QString& directory)
     return save(form, directory, QStringLiteral("preview")) ? 0 : 1;
 }
 
-} // namespace
-
 // The IndexNow window for the sample site, with a key and a few further pages, on a site
 // document of its own so the user's stays as it was.
 int renderIndexNowPicture(THauptFormular& mainWindow, const QString& directory)
@@ -289,11 +287,11 @@ int renderIndexNowPicture(THauptFormular& mainWindow, const QString& directory)
     return save(window, directory, QStringLiteral("indexnow")) ? 0 : 1;
 }
 
-int renderScreenshots(THauptFormular& mainWindow, const QString& directory)
+// Every page of the main window. The list pages show both sides filled: a sample
+// selection that is undone afterwards, so that the user's own selection stays as it was.
+int renderMainPages(THauptFormular& mainWindow, const QString& directory)
 {
-    QDir().mkpath(directory);
     int failures = 0;
-    mainWindow.show();
     QTabWidget* pages = mainWindow.pageControl();
     const auto savePages = [&] {
         for (int i = 0; i < pages->count(); ++i) {
@@ -305,43 +303,38 @@ int renderScreenshots(THauptFormular& mainWindow, const QString& directory)
         }
         pages->setCurrentIndex(THauptFormular::SiteDescriptionPage);
     };
-    if (catalogue::TDataModule1* module = mainWindow.dataModule()) {
-        // The list pages show both sides filled: a sample selection that is undone
-        // afterwards, so that the user's own selection stays as it was.
-        module->trial([&] {
-            QList<qint64> sample;
-            for (const auto& row :
-                 module->storeOrder({QStringLiteral("Nr"), QStringLiteral("Bewertung")})) {
-                const int nr = row.values.at(0).toInt();
-                if (nr % 4 == 0 || row.values.at(1).toInt() >= 4)
-                    sample << nr;
-            }
-            module->setFieldForNumbers(QStringLiteral("Ausgewaehlt"), true, sample);
-            module->recount();
-            savePages();
-        });
-        module->recount();
-        mainWindow.RefreshCounts();
-    } else {
+    catalogue::TDataModule1* module = mainWindow.dataModule();
+    if (!module) {
         savePages();
+        return failures;
     }
+    module->trial([&] {
+        QList<qint64> sample;
+        for (const auto& row :
+             module->storeOrder({QStringLiteral("Nr"), QStringLiteral("Bewertung")})) {
+            const int nr = row.values.at(0).toInt();
+            if (nr % 4 == 0 || row.values.at(1).toInt() >= 4)
+                sample << nr;
+        }
+        module->setFieldForNumbers(QStringLiteral("Ausgewaehlt"), true, sample);
+        module->recount();
+        savePages();
+    });
+    module->recount();
+    mainWindow.RefreshCounts();
+    return failures;
+}
 
-    SplashWindow splash;
-    splash.show();
-    failures += save(splash, directory, QStringLiteral("splash")) ? 0 : 1;
-    splash.hide();
-
-    WaitNoticeWindow wait;
-    wait.showNotice(QObject::tr("Bitte warten ..."));
-    failures += save(wait, directory, QStringLiteral("wait-notice")) ? 0 : 1;
-
+// The catalogue's windows: the details of a service and the filter.
+int renderCataloguePictures(THauptFormular& mainWindow, const QString& directory)
+{
+    int failures = 0;
     if (catalogue::ui::DetailsWindow* details = mainWindow.detailsWindow()) {
         details->fill(*mainWindow.dataModule(), 1);
         details->show();
         failures += save(*details, directory, QStringLiteral("details")) ? 0 : 1;
         details->hide();
     }
-
     if (catalogue::TDataModule1* module = mainWindow.dataModule()) {
         // Kinds V and S, the top rated only, three countries.
         catalogue::FilterCriteria criteria;
@@ -353,90 +346,94 @@ int renderScreenshots(THauptFormular& mainWindow, const QString& directory)
                                                mainWindow.settingsFile());
         failures += save(*filter, directory, QStringLiteral("filter")) ? 0 : 1;
     }
+    return failures;
+}
 
-    base::Settings settings = base::Settings::defaults();
-    TEinstellungenDialog options(mainWindow.ui(), settings);
-    options.chooseProxy(app::ProgramOptions::OtherProxy);
-    options.show();
-    failures += save(options, directory, QStringLiteral("options")) ? 0 : 1;
-
+// The reports of a run: the status report in its window and as "Seitenansicht" shows its
+// pages before printing, and the standard report in both views.
+int renderReportPictures(THauptFormular& mainWindow, const QString& directory,
+                         const std::vector<submit::ResultRow>& successRows,
+                         const std::vector<submit::ResultRow>& failureRows)
+{
+    int failures = 0;
+    const QSize reportSize(900, 640);
     {
-        submit::ui::ThreadFormShowcase showcase(mainWindow.ui());
-        failures +=
-            save(showcase.showRunning(), directory, QStringLiteral("scheduler-running")) ? 0 : 1;
-        failures +=
-            save(showcase.showFinished(), directory, QStringLiteral("scheduler-finished")) ? 0 : 1;
-        // The status page with the finished run's outcome; the window's own lists stay as
-        // they are.
-        std::vector<submit::ResultRow> successRows;
-        std::vector<submit::ResultRow> failureRows;
-        for (const QString& line : showcase.successLines())
-            successRows.push_back(submit::SubmissionRun::successRow(line));
-        for (const QString& line : showcase.failureLines())
-            failureRows.push_back(submit::SubmissionRun::failureRow(line));
-        const QStringList ownSuccesses =
-            std::exchange(mainWindow.ErfolgreichListe, showcase.successLines());
-        const QStringList ownFailures =
-            std::exchange(mainWindow.FehlgeschlagenListe, showcase.failureLines());
-        mainWindow.showResults(successRows, failureRows);
-        pages->setCurrentIndex(THauptFormular::StatusPage);
-        failures +=
-            save(mainWindow, directory, QStringLiteral("main-TabStatusbericht-run")) ? 0 : 1;
-
-        // The reports of that run: the status report in its window, and the standard report
-        // in both views.
-        const QSize reportSize(900, 640);
-        {
-            const auto report = reports::ui::TStatusBerichtFormular::showReportForPicture(
-                mainWindow.ui(), mainWindow.reportGenerator(), QDir::tempPath(), reportSize);
-            failures += save(*report, directory, QStringLiteral("report")) ? 0 : 1;
-            // Its pages as "Seitenansicht" shows them before printing.
-            reports::ui::PrintPreviewWindow preview(
-                QStringLiteral("Unbenannt"),
-                [form = report.get()](QPrinter& printer) { form->printTo(printer); },
-                QPageLayout::Portrait);
-            preview.resize(reportSize);
-            preview.show();
-            failures += save(preview, directory, QStringLiteral("print-preview")) ? 0 : 1;
-        }
-        for (const auto& [view, name] :
-             {std::pair{reports::StandardReport::View::Dienst, "standard-report-dienst"},
-              std::pair{reports::StandardReport::View::Statuscode, "standard-report-statuscode"}}) {
-            const auto standard = reports::ui::TStandardBerichtForm::preview(
-                mainWindow.ui(), successRows, failureRows, view);
-            failures += save(*standard, directory, QLatin1String(name)) ? 0 : 1;
-        }
-        pages->setCurrentIndex(THauptFormular::SiteDescriptionPage);
-        mainWindow.ErfolgreichListe = ownSuccesses;
-        mainWindow.FehlgeschlagenListe = ownFailures;
-        mainWindow.showResults({}, {});
+        const auto report = reports::ui::TStatusBerichtFormular::showReportForPicture(
+            mainWindow.ui(), mainWindow.reportGenerator(), QDir::tempPath(), reportSize);
+        failures += save(*report, directory, QStringLiteral("report")) ? 0 : 1;
+        reports::ui::PrintPreviewWindow preview(
+            QStringLiteral("Unbenannt"),
+            [form = report.get()](QPrinter& printer) { form->printTo(printer); },
+            QPageLayout::Portrait);
+        preview.resize(reportSize);
+        preview.show();
+        failures += save(preview, directory, QStringLiteral("print-preview")) ? 0 : 1;
     }
-
-    {
-        // The report window editing a page's HTML as plain text.
-        QTemporaryDir folder;
-        const QString page = folder.filePath(QStringLiteral("index.html"));
-        QFile file(page);
-        if (file.open(QIODevice::WriteOnly)) {
-            file.write("<html>\r\n<head>\r\n<title>Muster GmbH</title>\r\n"
-                       "<meta name=\"description\" content=\"Alles \xfc"
-                       "ber Muster\">\r\n</head>\r\n<body>\r\n<h1>Willkommen</h1>\r\n"
-                       "</body>\r\n</html>\r\n");
-            file.close();
-        }
-        const auto editor = reports::ui::TStatusBerichtFormular::showFileForPicture(
-            mainWindow.ui(), page, folder.path(), QSize(900, 640));
-        failures += save(*editor, directory, QStringLiteral("report-file-editing")) ? 0 : 1;
+    for (const auto& [view, name] :
+         {std::pair{reports::StandardReport::View::Dienst, "standard-report-dienst"},
+          std::pair{reports::StandardReport::View::Statuscode, "standard-report-statuscode"}}) {
+        const auto standard = reports::ui::TStandardBerichtForm::preview(
+            mainWindow.ui(), successRows, failureRows, view);
+        failures += save(*standard, directory, QLatin1String(name)) ? 0 : 1;
     }
+    return failures;
+}
 
-    failures += renderPreviewPicture(directory);
-    failures += renderIndexNowPicture(mainWindow, directory);
-    failures += renderMetaTagPictures(mainWindow, directory);
-    failures += renderAssistantPicture(mainWindow, directory);
-    failures += renderPingPicture(mainWindow, directory);
+// A run: the scheduler window while it runs and when it is done, then the status page with
+// its outcome and the reports of it. The window's own lists stay as they are.
+int renderRunPictures(THauptFormular& mainWindow, const QString& directory)
+{
+    int failures = 0;
+    submit::ui::ThreadFormShowcase showcase(mainWindow.ui());
+    failures +=
+        save(showcase.showRunning(), directory, QStringLiteral("scheduler-running")) ? 0 : 1;
+    failures +=
+        save(showcase.showFinished(), directory, QStringLiteral("scheduler-finished")) ? 0 : 1;
+    std::vector<submit::ResultRow> successRows;
+    std::vector<submit::ResultRow> failureRows;
+    for (const QString& line : showcase.successLines())
+        successRows.push_back(submit::SubmissionRun::successRow(line));
+    for (const QString& line : showcase.failureLines())
+        failureRows.push_back(submit::SubmissionRun::failureRow(line));
+    const QStringList ownSuccesses =
+        std::exchange(mainWindow.ErfolgreichListe, showcase.successLines());
+    const QStringList ownFailures =
+        std::exchange(mainWindow.FehlgeschlagenListe, showcase.failureLines());
+    mainWindow.showResults(successRows, failureRows);
+    QTabWidget* pages = mainWindow.pageControl();
+    pages->setCurrentIndex(THauptFormular::StatusPage);
+    failures += save(mainWindow, directory, QStringLiteral("main-TabStatusbericht-run")) ? 0 : 1;
+    failures += renderReportPictures(mainWindow, directory, successRows, failureRows);
+    pages->setCurrentIndex(THauptFormular::SiteDescriptionPage);
+    mainWindow.ErfolgreichListe = ownSuccesses;
+    mainWindow.FehlgeschlagenListe = ownFailures;
+    mainWindow.showResults({}, {});
+    return failures;
+}
 
-    // The update windows in the middle of their work, and the tip and about windows, each
-    // alone: a window still shown beside another would block it.
+// The report window editing a page's HTML as plain text.
+int renderFileEditingPicture(THauptFormular& mainWindow, const QString& directory)
+{
+    QTemporaryDir folder;
+    const QString page = folder.filePath(QStringLiteral("index.html"));
+    QFile file(page);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write("<html>\r\n<head>\r\n<title>Muster GmbH</title>\r\n"
+                   "<meta name=\"description\" content=\"Alles \xfc"
+                   "ber Muster\">\r\n</head>\r\n<body>\r\n<h1>Willkommen</h1>\r\n"
+                   "</body>\r\n</html>\r\n");
+        file.close();
+    }
+    const auto editor = reports::ui::TStatusBerichtFormular::showFileForPicture(
+        mainWindow.ui(), page, folder.path(), QSize(900, 640));
+    return save(*editor, directory, QStringLiteral("report-file-editing")) ? 0 : 1;
+}
+
+// The update windows in the middle of their work, and the tip and about windows, each
+// alone: a window still shown beside another would block it.
+int renderUpdateAndInfoPictures(THauptFormular& mainWindow, const QString& directory)
+{
+    int failures = 0;
     {
         const auto about = TAboutBox::showForPicture(mainWindow.ui(), QString());
         failures += save(*about, directory, QStringLiteral("about")) ? 0 : 1;
@@ -466,6 +463,51 @@ int renderScreenshots(THauptFormular& mainWindow, const QString& directory)
         const auto info = updates::ui::TWebInfoFileWindow::ForPicture();
         failures += save(*info, directory, QStringLiteral("update-info-file")) ? 0 : 1;
     }
+    return failures;
+}
+
+// The splash and the wait notice.
+int renderSmallWindows(const QString& directory)
+{
+    int failures = 0;
+    SplashWindow splash;
+    splash.show();
+    failures += save(splash, directory, QStringLiteral("splash")) ? 0 : 1;
+    splash.hide();
+
+    WaitNoticeWindow wait;
+    wait.showNotice(QObject::tr("Bitte warten ..."));
+    failures += save(wait, directory, QStringLiteral("wait-notice")) ? 0 : 1;
+    return failures;
+}
+
+int renderOptionsPicture(THauptFormular& mainWindow, const QString& directory)
+{
+    base::Settings settings = base::Settings::defaults();
+    TEinstellungenDialog options(mainWindow.ui(), settings);
+    options.chooseProxy(app::ProgramOptions::OtherProxy);
+    options.show();
+    return save(options, directory, QStringLiteral("options")) ? 0 : 1;
+}
+
+} // namespace
+
+int renderScreenshots(THauptFormular& mainWindow, const QString& directory)
+{
+    QDir().mkpath(directory);
+    mainWindow.show();
+    int failures = renderMainPages(mainWindow, directory);
+    failures += renderSmallWindows(directory);
+    failures += renderCataloguePictures(mainWindow, directory);
+    failures += renderOptionsPicture(mainWindow, directory);
+    failures += renderRunPictures(mainWindow, directory);
+    failures += renderFileEditingPicture(mainWindow, directory);
+    failures += renderPreviewPicture(directory);
+    failures += renderIndexNowPicture(mainWindow, directory);
+    failures += renderMetaTagPictures(mainWindow, directory);
+    failures += renderAssistantPicture(mainWindow, directory);
+    failures += renderPingPicture(mainWindow, directory);
+    failures += renderUpdateAndInfoPictures(mainWindow, directory);
 
     site::ui::KeywordsDialog keywords(mainWindow.ui());
     keywords.show();

@@ -12,11 +12,9 @@
 #include <functional>
 #include <memory>
 
-class QLabel;
 class QMenu;
 class QTabWidget;
 class QToolBar;
-class QTreeWidget;
 
 namespace pelvaro::base {
 class SettingsStore;
@@ -28,7 +26,8 @@ class TDataModule1;
 namespace ui {
 class CatalogueListPanel;
 class DetailsWindow;
-class LinkBar;
+class ServiceListMenu;
+class ServiceLists;
 } // namespace ui
 } // namespace pelvaro::catalogue
 namespace pelvaro::site {
@@ -52,6 +51,10 @@ class StatusPagePanel;
 }
 
 namespace pelvaro::app::ui {
+
+class HandedOverFiles;
+class PageControl;
+class StatusPanel;
 
 // The main window: six pages with their tool bars, the main menu, the status bar and the
 // bottom panel of links. It owns the site description being edited; the catalogue is
@@ -81,7 +84,7 @@ public:
     };
     static const std::array<PageInfo, PageCount>& pages();
     // The tool bar of a page.
-    QToolBar* toolBar(Page page) const { return toolBarAt(page); }
+    QToolBar* toolBar(Page page) const;
 
     THauptFormular(base::UiServices& ui, const QString& settingsFile, QWidget* parent = nullptr);
     ~THauptFormular() override;
@@ -102,7 +105,7 @@ public:
     // A file a later start of the program handed over. It waits while a dialog or a run
     // holds the window and is opened when the window takes input again.
     void handOverFile(const QString& path);
-    QStringList handedOverFiles() const { return m_handedOver; }
+    QStringList handedOverFiles() const;
     const QString& startArgument() const { return m_startArgument; }
     // Builds the status report of the last run into a document, as "RTF-Bericht" shows it.
     reports::ui::TStatusBerichtFormular::ReportGenerator reportGenerator();
@@ -132,7 +135,7 @@ public:
     void showResults(const std::vector<submit::ResultRow>& successRows,
                      const std::vector<submit::ResultRow>& failureRows);
 
-    QTabWidget* pageControl() const { return m_pages; }
+    QTabWidget* pageControl() const;
     site::SiteDocument& document() const { return *m_document; }
     site::ui::SiteDescriptionPage& sitePage() const { return *m_sitePage; }
     tools::ui::MetaTagPage& metaTagPage() const { return *m_metaTags; }
@@ -142,7 +145,7 @@ public:
     catalogue::ui::DetailsWindow* detailsWindow() const { return m_details; }
     catalogue::TDataModule1* dataModule() const { return m_module; }
     base::UiServices& ui() const { return m_ui; }
-    QMenu* listContextMenu() const { return m_listMenu; }
+    QMenu* listContextMenu() const;
     const QString& settingsFile() const { return m_settingsFile; }
 
     // The run's result lines, kept for the whole program run.
@@ -150,8 +153,7 @@ public:
     QStringList FehlgeschlagenListe;
 
     int ActivePageCode() const { return m_activePageCode; }
-    int FocusedListCode() const { return m_focusedListCode; }
-    void setFocusedListCode(int code) { m_focusedListCode = code; }
+    int FocusedListCode() const;
 
     void RefreshCounts();
     void RefreshSearchFields();
@@ -160,16 +162,11 @@ public:
     void setStatus(const QString& text, bool alarm = false);
     void setStatusAlarm(bool alarm);
     QString statusText() const;
-    bool statusAlarm() const { return m_statusAlarm; }
+    bool statusAlarm() const;
 
     // Restores a minimised window, or brings the window (or its open modal dialog) to the
     // front; asked for by a second start of the program.
     void bringToFront();
-
-    // The product's pages behind the bottom panel's links.
-    static QString productSiteAddress();
-    static QString forumAddress();
-    static QString makerSiteAddress();
 
 signals:
     // The window has closed; the program ends with it.
@@ -177,29 +174,15 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
-    void openHandedOverFiles();
     void createMenus();
     void createPages();
-    QWidget* createPage(int index, const QStringList& toolButtons);
-    QWidget* createBottomPanel();
-    QToolBar* toolBarAt(int index) const;
-    void showFrameCaptions();
-    void pageChanged(int index);
+    // The commands of the pages' tool bars that are the window's own.
+    void connectToolBars();
     void pageHidden(int pageCode);
     void pageShown(int pageCode);
-    void listEntered(int listCode);
-    void listLeft(int listCode);
-    void showListMenu(int listCode, const QPoint& globalPos);
-    void openFocusedServiceLink(bool submissionPage);
-    void deselectFocusedService();
-    QWidget* createLinkBar(int pageCode);
-    QWidget* createMoveButtons();
-    catalogue::ui::LinkBar* linkBar(int pair) const;
-    void updateLinkBar();
     void openFilter();
     // The run's start checks with the window's answers to them (the page to show); true
     // when the run may go on.
@@ -207,44 +190,33 @@ private:
     void createStatusPage();
     void createMetaTagPage();
     // Runs a command that changes the selection; the counts are shown afterwards, also when
-    // it failed, and a failure reaches the general error display.
-    template <typename Command> void changeSelection(Command&& command);
-    void rebuildRecentFiles();
+    // it failed, and a failure reaches the general error display. Nothing without a catalogue.
+    void changeSelection(const std::function<void()>& command);
     void quit();
     // Asks to save changes before the program ends; false when the user stays.
     bool mayQuit();
     void save();
-    // The menu bar is about to take the user away from the field he is in. Returns true
-    // when the field's check kept him there.
-    bool menuBarEntered();
 
     base::UiServices& m_ui;
     const QString m_settingsFile;
-    QTabWidget* m_pages = nullptr;
-    QLabel* m_status = nullptr;
-    bool m_statusAlarm = false;
-    QMenu* m_fileMenu = nullptr;
-    QAction* m_recentSeparator = nullptr;
-    QList<QAction*> m_recentActions;
-    QMenu* m_listMenu = nullptr;
+    PageControl* m_pages = nullptr;
+    StatusPanel* m_status = nullptr;
+    catalogue::ui::ServiceListMenu* m_listMenu = nullptr;
     site::ui::SiteDescriptionPage* m_sitePage = nullptr;
     std::unique_ptr<site::RecentFileList> m_recentFiles;
     std::unique_ptr<site::SiteDocument> m_document;
     catalogue::TDataModule1* m_module = nullptr;
     std::unique_ptr<catalogue::CatalogueSiteDates> m_dates;
-    std::array<catalogue::ui::CatalogueListPanel*, 4> m_lists{};
-    // The link bars by pair number (1 selection page, 3 automatic, 4 manual): home page and
-    // registration page.
-    std::array<catalogue::ui::LinkBar*, 5> m_linkBars{};
+    // Null until the catalogue is attached.
+    catalogue::ui::ServiceLists* m_serviceLists = nullptr;
     base::SettingsStore* m_settings = nullptr;
     QString m_programDirectory;
     QString m_answerDirectory;
     QString m_startArgument;
-    QStringList m_handedOver;
+    HandedOverFiles* m_handedOver = nullptr;
     reports::ui::StatusPagePanel* m_statusPanel = nullptr;
     // The filter's ticks outlive the dialog for the whole program run.
     catalogue::FilterCriteria m_filterCriteria;
-    std::array<QWidget*, PageCount> m_pageContents{};
     catalogue::ui::DetailsWindow* m_details = nullptr;
     tools::ui::MetaTagPage* m_metaTags = nullptr;
     tools::ui::TFormManuellHilfe* m_assistant = nullptr;
@@ -257,8 +229,6 @@ private:
     QDate m_runDate;
     QString m_runAddress;
     int m_activePageCode = 1;
-    int m_focusedListCode = 0;
-    int m_shownPage = -1;
 };
 
 } // namespace pelvaro::app::ui

@@ -36,43 +36,18 @@ QString platformArgument(int argc, char** argv)
     return {};
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// What the command line asks for.
+struct CommandLine
 {
-    // Without a window system Qt would abort with a core dump; say so in one line instead.
-    if (const auto problem = DisplayProbe::problem(QProcessEnvironment::systemEnvironment(),
-                                                   platformArgument(argc, argv))) {
-        QTextStream(stderr) << *problem << Qt::endl;
-        return 1;
-    }
+    bool exitAfterStart = false;
+    bool screenshots = false;
+    QString screenshotDirectory;
+    // Absolute: a file handed to a running instance is opened from its folder.
+    QString startFile;
+};
 
-    // The guard is named after the program file, as the program is called before it has
-    // set its own title.
-    const QString programName = QFileInfo(QString::fromLocal8Bit(argv[0])).completeBaseName();
-
-    QApplication application(argc, argv);
-    QApplication::setOrganizationName(base::AppInfo::organisation());
-    QApplication::setApplicationName(base::AppInfo::settingsApplication());
-    QApplication::setApplicationVersion(base::AppInfo::version());
-    // The desktop knows the program by its desktop file's name (the Wayland application id).
-    // No display name is set: Qt would append it to every window title, and the titles are
-    // the program's own.
-    QGuiApplication::setDesktopFileName(QStringLiteral("example.trevanix.pelvaro"));
-    // The program ends with its main window, not with its last window: a help window left
-    // open must not keep it running unseen.
-    QApplication::setQuitOnLastWindowClosed(false);
-    applyProgramLook();
-    base::ProgramLocale::apply();
-    // Every window, the splash included, carries the program's picture.
-    base::ui::ProgramIcons::applyApplicationIcon();
-
-    // Qt's own dialogs (file dialogs above all) speak German like the rest of the program.
-    QTranslator qtTranslator;
-    if (qtTranslator.load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"),
-                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTranslator);
-
+CommandLine parseCommandLine(const QApplication& application)
+{
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Pelvaro! – Web-Site-Anmeldung bei Suchdiensten"));
@@ -95,18 +70,78 @@ int main(int argc, char** argv)
                        "öffnet das laufende Programm die Datei."));
     parser.process(application);
 
+    CommandLine line;
+    line.exitAfterStart = parser.isSet(exitAfterStart);
+    line.screenshots = parser.isSet(screenshots);
+    line.screenshotDirectory = parser.value(screenshots);
+    line.startFile = parser.positionalArguments().value(0);
+    if (!line.startFile.isEmpty())
+        line.startFile = QFileInfo(line.startFile).absoluteFilePath();
+    return line;
+}
+
+// The application's names, look, language and picture.
+void setUpApplication(QTranslator& qtTranslator)
+{
+    QApplication::setOrganizationName(base::AppInfo::organisation());
+    QApplication::setApplicationName(base::AppInfo::settingsApplication());
+    QApplication::setApplicationVersion(base::AppInfo::version());
+    // The desktop knows the program by its desktop file's name (the Wayland application id).
+    // No display name is set: Qt would append it to every window title, and the titles are
+    // the program's own.
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.trevanix.pelvaro"));
+    // The program ends with its main window, not with its last window: a help window left
+    // open must not keep it running unseen.
+    QApplication::setQuitOnLastWindowClosed(false);
+    applyProgramLook();
+    base::ProgramLocale::apply();
+    // Every window, the splash included, carries the program's picture.
+    base::ui::ProgramIcons::applyApplicationIcon();
+
+    // Qt's own dialogs (file dialogs above all) speak German like the rest of the program.
+    if (qtTranslator.load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"),
+                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTranslator);
+}
+
+// Pictures of every page and window, then the end: nobody works in this run.
+int renderScreenshotsAndEnd(QtUiServices& ui, StartupSequence& startup, const QString& directory)
+{
+    const int failures = renderScreenshots(*startup.mainWindow(), directory);
+    ui.setDialogParent(nullptr);
+    ui.closeWindows();
+    const bool saved = startup.shutdown();
+    return failures == 0 && saved ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Without a window system Qt would abort with a core dump; say so in one line instead.
+    if (const auto problem = DisplayProbe::problem(QProcessEnvironment::systemEnvironment(),
+                                                   platformArgument(argc, argv))) {
+        QTextStream(stderr) << *problem << Qt::endl;
+        return 1;
+    }
+
+    // The guard is named after the program file, as the program is called before it has
+    // set its own title.
+    const QString programName = QFileInfo(QString::fromLocal8Bit(argv[0])).completeBaseName();
+
+    QApplication application(argc, argv);
+    QTranslator qtTranslator;
+    setUpApplication(qtTranslator);
+    const CommandLine line = parseCommandLine(application);
+
     QtUiServices ui;
     // Nobody watches these runs, so no box may wait for an answer.
-    ui.setUnattended(parser.isSet(exitAfterStart) || parser.isSet(screenshots));
-    // Made absolute here: a file handed to a running instance is opened from its folder.
-    QString startFile = parser.positionalArguments().value(0);
-    if (!startFile.isEmpty())
-        startFile = QFileInfo(startFile).absoluteFilePath();
+    ui.setUnattended(line.exitAfterStart || line.screenshots);
     StartupOptions options;
     options.applicationName = programName;
-    options.fileToHandOver = startFile;
+    options.fileToHandOver = line.startFile;
     // Pictures are made while the program may run elsewhere, so they skip the guard.
-    options.useGuard = !parser.isSet(screenshots);
+    options.useGuard = !line.screenshots;
     StartupSequence startup(ui, options);
     switch (startup.start()) {
     case StartupSequence::Outcome::SecondInstance:
@@ -120,20 +155,15 @@ int main(int argc, char** argv)
 
     THauptFormular* window = startup.mainWindow();
     ui.setDialogParent(window);
-    if (parser.isSet(screenshots))
-        window->setStartArgument(startFile);
-    else
-        // Opened once the window is up, so that a save question or a message has a window.
-        QTimer::singleShot(0, window, [window, startFile] { window->openStartFile(startFile); });
-    if (parser.isSet(screenshots)) {
-        const int failures = renderScreenshots(*window, parser.value(screenshots));
-        ui.setDialogParent(nullptr);
-        ui.closeWindows();
-        const bool saved = startup.shutdown();
-        return failures == 0 && saved ? 0 : 1;
+    if (line.screenshots) {
+        window->setStartArgument(line.startFile);
+        return renderScreenshotsAndEnd(ui, startup, line.screenshotDirectory);
     }
+    // Opened once the window is up, so that a save question or a message has a window.
+    QTimer::singleShot(0, window,
+                       [window, startFile = line.startFile] { window->openStartFile(startFile); });
 
-    if (parser.isSet(exitAfterStart))
+    if (line.exitAfterStart)
         QTimer::singleShot(0, window, &QWidget::close);
     else
         window->showTipOnFirstActivation();

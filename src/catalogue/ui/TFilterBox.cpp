@@ -108,6 +108,36 @@ TFilterBox::TFilterBox(base::UiServices& ui, TDataModule1& data, FilterCriteria&
     content->addWidget(
         addBox(FilterCriteria::Top100, tr("Nur Top-100 Suchmaschinen und Verzeichnisse")));
 
+    content->addLayout(buildDateRow());
+
+    content->addSpacing(4);
+    QCheckBox* limit = addBox(FilterCriteria::LimitCountries,
+                              tr("Länder filtern (Sie müssen dieses Kontrollfeld markieren, um "
+                                 "Länder auswählen zu können)"));
+    limit->setToolTip(tr("Hier markieren, damit die Länderauswahl aktiviert wird"));
+    content->addWidget(limit);
+    content->addWidget(buildCountryList());
+
+    content->addSpacing(6);
+    content->addLayout(buildButtons());
+
+    QStatusBar* status = buildStatusBar();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addLayout(content);
+    layout->addWidget(status);
+
+    showSession();
+    adjustSize();
+    centreOnScreen();
+}
+
+TFilterBox::~TFilterBox() = default;
+
+QLayout* TFilterBox::buildDateRow()
+{
     m_picker = new QDateEdit(this);
     m_picker->setObjectName(FilterSession::pickerName());
     m_picker->setCalendarPopup(true);
@@ -125,16 +155,11 @@ TFilterBox::TFilterBox(base::UiServices& ui, TDataModule1& data, FilterCriteria&
     registered->setObjectName(QStringLiteral("RegistriertLabel"));
     dateRow->addWidget(registered);
     dateRow->addStretch(1);
-    content->addLayout(dateRow);
+    return dateRow;
+}
 
-    content->addSpacing(4);
-    QCheckBox* limit = addBox(FilterCriteria::LimitCountries,
-                              tr("Länder filtern (Sie müssen dieses Kontrollfeld markieren, um "
-                                 "Länder auswählen zu können)"));
-    limit->setToolTip(tr("Hier markieren, damit die Länderauswahl aktiviert wird"));
-    content->addWidget(limit);
-    content->addWidget(buildCountryList());
-
+QLayout* TFilterBox::buildButtons()
+{
     auto* ok = new QPushButton(tr("&OK"), this);
     ok->setObjectName(QStringLiteral("OKBtn"));
     ok->setDefault(true);
@@ -153,9 +178,11 @@ TFilterBox::TFilterBox(base::UiServices& ui, TDataModule1& data, FilterCriteria&
         button->setMinimumWidth(88);
         buttons->addWidget(button);
     }
-    content->addSpacing(6);
-    content->addLayout(buttons);
+    return buttons;
+}
 
+QStatusBar* TFilterBox::buildStatusBar()
+{
     // The panels keep their widths as minimums and grow to their texts, which are longer.
     auto* status = new QStatusBar(this);
     status->setObjectName(QStringLiteral("StatusBar1"));
@@ -172,20 +199,8 @@ TFilterBox::TFilterBox(base::UiServices& ui, TDataModule1& data, FilterCriteria&
     }
     status->addWidget(m_statusPanel);
     status->addWidget(m_countPanel, 1);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    layout->addLayout(content);
-    layout->addWidget(status);
-
-    showSession();
-    adjustSize();
-    centreOnScreen();
+    return status;
 }
-
-TFilterBox::~TFilterBox() = default;
 
 QCheckBox* TFilterBox::addBox(FilterCriteria::Criterion box, const QString& caption)
 {

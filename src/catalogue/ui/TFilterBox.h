@@ -10,9 +10,11 @@
 class QCheckBox;
 class QDateEdit;
 class QLabel;
+class QLayout;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
+class QStatusBar;
 
 namespace pelvaro::base {
 class UiServices;
@@ -63,6 +65,10 @@ public:
 private:
     QWidget* buildKinds();
     QWidget* buildCountryList();
+    // The registration date's row: its check box, the date and the rest of the sentence.
+    QLayout* buildDateRow();
+    QLayout* buildButtons();
+    QStatusBar* buildStatusBar();
     QCheckBox* addBox(FilterCriteria::Criterion box, const QString& caption);
     void onBoxClicked(FilterCriteria::Criterion box, bool ticked);
     void onCountryChanged(QListWidgetItem* item);

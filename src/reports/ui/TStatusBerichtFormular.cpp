@@ -33,6 +33,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 namespace pelvaro::reports::ui {
 
@@ -148,6 +149,7 @@ TStatusBerichtFormular::TStatusBerichtFormular(base::UiServices& ui,
     m_ruler->setObjectName(QStringLiteral("Ruler"));
 
     createActions();
+    connectActions();
     createMenus();
     QToolBar* commands = createCommandBar();
     QToolBar* format = createFormatBar();
@@ -202,75 +204,79 @@ TStatusBerichtFormular::~TStatusBerichtFormular()
 
 void TStatusBerichtFormular::createActions()
 {
-    const auto make = [this](const QString& text, const char* name, const QKeySequence& keys,
-                             const QString& hint = QString()) {
-        auto* action = new QAction(text, this);
-        action->setObjectName(QLatin1String(name));
-        action->setShortcut(keys);
-        action->setToolTip(hint.isEmpty() ? QString(text).remove(QLatin1Char('&')) : hint);
-        addAction(action);
-        return action;
-    };
-    m_open = make(tr("Ö&ffnen ..."), "FileOpen", QKeySequence(Qt::CTRL | Qt::Key_O),
-                  tr("Öffnet einen vorhandenen Bericht"));
-    m_open->setIconText(tr("Öffnen"));
-    m_save = make(tr("&Speichern"), "FileSave", QKeySequence(Qt::CTRL | Qt::Key_S),
-                  tr("Speichert den aktuellen Bericht"));
-    m_saveAs = make(tr("Speichern &unter ..."), "FileSaveAs", {});
-    m_print = make(tr("&Drucken"), "FilePrint", QKeySequence(Qt::CTRL | Qt::Key_P),
-                   tr("Druckt den aktuellen Bericht"));
-    m_printPreview = make(tr("Seiten&ansicht ..."), "FilePrintPreview", {},
-                          tr("Zeigt die Seiten, wie sie gedruckt werden"));
-    m_exit = make(tr("&Beenden"), "FileExit", QKeySequence(Qt::ALT | Qt::Key_X));
-    m_undo = make(tr("&Rückgängig"), "EditUndo", QKeySequence(Qt::CTRL | Qt::Key_Z),
-                  tr("Wiederruft den letzten Vorgang"));
-    m_cut = make(tr("A&usschneiden"), "EditCut", QKeySequence(Qt::CTRL | Qt::Key_X),
-                 tr("Löscht den markierten Text"));
-    m_copy = make(tr("&Kopieren"), "EditCopy", QKeySequence(Qt::CTRL | Qt::Key_C),
-                  tr("Kopiert den markierten Text in die Zwischenablage"));
-    m_paste = make(tr("E&infügen"), "EditPaste", QKeySequence(Qt::CTRL | Qt::Key_V),
-                   tr("Fügt den Inhalt der Zwischenablage ein"));
-    m_font = make(tr("&Zeichen ..."), "EditFont", {});
-    m_help = make(tr("&Hilfe"), "HelpContents", {});
-
-    const auto toggle = [&](const QString& text, const char* name, const QString& hint) {
-        QAction* action = make(text, name, {}, hint);
-        action->setCheckable(true);
-        return action;
-    };
-    m_bold = toggle(tr("F"), "BoldButton", tr("Fett"));
-    m_italic = toggle(tr("K"), "ItalicButton", tr("Kursiv"));
-    m_underline = toggle(tr("U"), "UnderlineButton", tr("Unterstrichen"));
-    m_alignLeft = toggle(tr("Linksbündig"), "LeftAlign", tr("Linksbündig"));
-    m_alignCentre = toggle(tr("Zentriert"), "CenterAlign", tr("Zentriert"));
-    m_alignRight = toggle(tr("Rechtsbündig"), "RightAlign", tr("Rechtsbündig"));
-    m_bullets = toggle(tr("Aufzählung"), "BulletsButton", tr("Wechselt in den Aufzählungsmodus"));
-    // 'Hilfe' stands in the menu bar itself, where a picture would take the place of its word;
-    // the style buttons show their letters instead.
     using Icon = base::ui::ProgramIcons::Command;
-    const std::pair<QAction*, Icon> pictures[] = {
-        {m_open, Icon::Open},
-        {m_save, Icon::Save},
-        {m_saveAs, Icon::SaveAs},
-        {m_print, Icon::Print},
-        {m_printPreview, Icon::PrintPreview},
-        {m_exit, Icon::Exit},
-        {m_undo, Icon::Undo},
-        {m_cut, Icon::Cut},
-        {m_copy, Icon::Copy},
-        {m_paste, Icon::Paste},
-        {m_font, Icon::Font},
-        {m_alignLeft, Icon::AlignLeft},
-        {m_alignCentre, Icon::AlignCentre},
-        {m_alignRight, Icon::AlignRight},
-        {m_bullets, Icon::Bullets},
+    struct ActionSpec
+    {
+        QAction* TStatusBerichtFormular::*member;
+        const char* caption;
+        const char* objectName;
+        QKeyCombination shortcut;
+        // Null: the caption without its '&'.
+        const char* hint;
+        // 'Hilfe' stands in the menu bar itself, where a picture would take the place of its
+        // word; the style buttons show their letters instead.
+        std::optional<Icon> icon;
+        bool checkable = false;
     };
-    for (const auto& [action, picture] : pictures)
-        action->setIcon(base::ui::ProgramIcons::icon(picture));
+    const QKeyCombination none = Qt::Key_unknown;
+    using F = TStatusBerichtFormular;
+    const ActionSpec specs[] = {
+        {&F::m_open, QT_TR_NOOP("Ö&ffnen ..."), "FileOpen", Qt::CTRL | Qt::Key_O,
+         QT_TR_NOOP("Öffnet einen vorhandenen Bericht"), Icon::Open},
+        {&F::m_save, QT_TR_NOOP("&Speichern"), "FileSave", Qt::CTRL | Qt::Key_S,
+         QT_TR_NOOP("Speichert den aktuellen Bericht"), Icon::Save},
+        {&F::m_saveAs, QT_TR_NOOP("Speichern &unter ..."), "FileSaveAs", none, nullptr,
+         Icon::SaveAs},
+        {&F::m_print, QT_TR_NOOP("&Drucken"), "FilePrint", Qt::CTRL | Qt::Key_P,
+         QT_TR_NOOP("Druckt den aktuellen Bericht"), Icon::Print},
+        {&F::m_printPreview, QT_TR_NOOP("Seiten&ansicht ..."), "FilePrintPreview", none,
+         QT_TR_NOOP("Zeigt die Seiten, wie sie gedruckt werden"), Icon::PrintPreview},
+        {&F::m_exit, QT_TR_NOOP("&Beenden"), "FileExit", Qt::ALT | Qt::Key_X, nullptr, Icon::Exit},
+        {&F::m_undo, QT_TR_NOOP("&Rückgängig"), "EditUndo", Qt::CTRL | Qt::Key_Z,
+         QT_TR_NOOP("Wiederruft den letzten Vorgang"), Icon::Undo},
+        {&F::m_cut, QT_TR_NOOP("A&usschneiden"), "EditCut", Qt::CTRL | Qt::Key_X,
+         QT_TR_NOOP("Löscht den markierten Text"), Icon::Cut},
+        {&F::m_copy, QT_TR_NOOP("&Kopieren"), "EditCopy", Qt::CTRL | Qt::Key_C,
+         QT_TR_NOOP("Kopiert den markierten Text in die Zwischenablage"), Icon::Copy},
+        {&F::m_paste, QT_TR_NOOP("E&infügen"), "EditPaste", Qt::CTRL | Qt::Key_V,
+         QT_TR_NOOP("Fügt den Inhalt der Zwischenablage ein"), Icon::Paste},
+        {&F::m_font, QT_TR_NOOP("&Zeichen ..."), "EditFont", none, nullptr, Icon::Font},
+        {&F::m_help, QT_TR_NOOP("&Hilfe"), "HelpContents", none, nullptr, std::nullopt},
+        {&F::m_bold, QT_TR_NOOP("F"), "BoldButton", none, QT_TR_NOOP("Fett"), std::nullopt, true},
+        {&F::m_italic, QT_TR_NOOP("K"), "ItalicButton", none, QT_TR_NOOP("Kursiv"), std::nullopt,
+         true},
+        {&F::m_underline, QT_TR_NOOP("U"), "UnderlineButton", none, QT_TR_NOOP("Unterstrichen"),
+         std::nullopt, true},
+        {&F::m_alignLeft, QT_TR_NOOP("Linksbündig"), "LeftAlign", none, QT_TR_NOOP("Linksbündig"),
+         Icon::AlignLeft, true},
+        {&F::m_alignCentre, QT_TR_NOOP("Zentriert"), "CenterAlign", none, QT_TR_NOOP("Zentriert"),
+         Icon::AlignCentre, true},
+        {&F::m_alignRight, QT_TR_NOOP("Rechtsbündig"), "RightAlign", none,
+         QT_TR_NOOP("Rechtsbündig"), Icon::AlignRight, true},
+        {&F::m_bullets, QT_TR_NOOP("Aufzählung"), "BulletsButton", none,
+         QT_TR_NOOP("Wechselt in den Aufzählungsmodus"), Icon::Bullets, true},
+    };
+    for (const ActionSpec& spec : specs) {
+        const QString text = tr(spec.caption);
+        auto* action = new QAction(text, this);
+        action->setObjectName(QLatin1String(spec.objectName));
+        if (spec.shortcut.key() != Qt::Key_unknown)
+            action->setShortcut(spec.shortcut);
+        action->setToolTip(spec.hint ? tr(spec.hint) : QString(text).remove(QLatin1Char('&')));
+        if (spec.icon)
+            action->setIcon(base::ui::ProgramIcons::icon(*spec.icon));
+        action->setCheckable(spec.checkable);
+        addAction(action);
+        this->*spec.member = action;
+    }
+    m_open->setIconText(tr("Öffnen"));
     auto* alignment = new QActionGroup(this);
     for (QAction* action : {m_alignLeft, m_alignCentre, m_alignRight})
         alignment->addAction(action);
+}
 
+void TStatusBerichtFormular::connectActions()
+{
     const auto run = [this](auto command) {
         return [this, command] { m_ui.guarded([this, command] { command(); }); };
     };

@@ -92,6 +92,7 @@ protected:
 
 private:
     void createActions();
+    void connectActions();
     void createMenus();
     QToolBar* createCommandBar();
     QToolBar* createFormatBar();

@@ -1,7 +1,7 @@
 #include "site/ui/SiteDescriptionPage.h"
 
 #include "base/UiServices.h"
-#include "site/SiteItemLists.h"
+#include "site/SiteComboFields.h"
 #include "site/SiteRecord.h"
 #include "site/ui/KeywordsDialog.h"
 
@@ -34,28 +34,11 @@ namespace {
 // lengths.
 using EditField = SiteRecord::TextField;
 
-struct ComboField
-{
-    const char* name;
-    qint32 SiteRecord::*member;
-    const QStringList& (*items)();
-    // Whether a new choice marks the description modified; the sex list never did.
-    bool choiceModifies;
-};
+using ComboField = SiteComboFields::Field;
 
-const ComboField comboFields[] = {
-    {"LanguageCombo", &SiteRecord::LanguageCombo, &SiteItemLists::LanguageCombo, true},
-    {"webtypeCombo", &SiteRecord::webtypeCombo, &SiteItemLists::webtypeCombo, true},
-    {"CategoryCombo", &SiteRecord::CategoryCombo, &SiteItemLists::CategoryCombo, true},
-    {"countryCombo", &SiteRecord::countryCombo, &SiteItemLists::countryCombo, true},
-    {"GreetingCombo", &SiteRecord::GreetingCombo, &SiteItemLists::GreetingCombo, true},
-    {"sexCombo", &SiteRecord::sexCombo, &SiteItemLists::sexCombo, false},
-};
-
-template <typename Fields>
-auto findByName(const Fields& fields, const QString& name) -> decltype(&*std::begin(fields))
+const EditField* findEditField(const QString& name)
 {
-    for (const auto& field : fields)
+    for (const EditField& field : SiteRecord::editFields())
         if (name == QLatin1String(field.name))
             return &field;
     return nullptr;
@@ -143,12 +126,12 @@ void SiteDescriptionPage::createControls()
             control = m_descriptionMemo;
         } else if (tag == FieldGuidance::KeywordsMemoTag) {
             control = createKeywordsMemo();
-        } else if (const EditField* field = findByName(SiteRecord::editFields(), name)) {
+        } else if (const EditField* field = findEditField(name)) {
             auto* edit = new QLineEdit(this);
             edit->setMaxLength(SiteRecord::capacityOf(field->member));
             control = edit;
         } else {
-            control = createCombo(*findByName(comboFields, name), this);
+            control = createCombo(*SiteComboFields::find(name), this);
         }
         control->setObjectName(name);
         control->installEventFilter(this);
@@ -288,7 +271,7 @@ void SiteDescriptionPage::connectChanges()
     for (const EditField& field : SiteRecord::editFields())
         connect(lineEdit(field.name), &QLineEdit::textEdited, this,
                 &SiteDescriptionPage::userModified);
-    for (const ComboField& field : comboFields) {
+    for (const ComboField& field : SiteComboFields::fields()) {
         if (!field.choiceModifies)
             continue;
         connect(combo(field.name), &QComboBox::currentIndexChanged, this, [this] {
@@ -458,7 +441,7 @@ void SiteDescriptionPage::readInto(SiteRecord& record) const
         record.*field.member = lineEdit(field.name)->text();
     record.KeywordsMemo = recordTextOf(m_keywordsMemo);
     record.DescriptionMemo = recordTextOf(m_descriptionMemo);
-    for (const ComboField& field : comboFields)
+    for (const ComboField& field : SiteComboFields::fields())
         record.*field.member = combo(field.name)->currentIndex();
 }
 
@@ -475,7 +458,7 @@ void SiteDescriptionPage::showRecord(const SiteRecord& record)
         lineEdit(field.name)->setText(record.*field.member);
     setMemoText(m_keywordsMemo, record.KeywordsMemo);
     setMemoText(m_descriptionMemo, record.DescriptionMemo);
-    for (const ComboField& field : comboFields) {
+    for (const ComboField& field : SiteComboFields::fields()) {
         QComboBox* box = combo(field.name);
         const int index = record.*field.member;
         box->setCurrentIndex(index >= 0 && index < box->count() ? index : -1);

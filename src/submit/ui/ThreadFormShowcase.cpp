@@ -53,78 +53,11 @@ const char* const serviceNames[] = {
 // The three local services the showcase's runs talk to.
 struct ThreadFormShowcase::Services
 {
-    Services()
-    {
-        answerFd = openLocalSocket(true, answerPort);
-        refuseFd = openLocalSocket(false, refusePort);
-        silentFd = openLocalSocket(true, silentPort);
-        if (answerFd >= 0) {
-            listener = std::make_unique<QSocketNotifier>(answerFd, QSocketNotifier::Read);
-            QObject::connect(listener.get(), &QSocketNotifier::activated, &owner,
-                             [this] { accept(); });
-        }
-    }
-
-    ~Services()
-    {
-        listener.reset();
-        for (auto& [fd, connection] : connections) {
-            delete connection.notifier;
-            ::close(fd);
-        }
-        for (int fd : {answerFd, refuseFd, silentFd})
-            if (fd >= 0)
-                ::close(fd);
-    }
-
-    void accept()
-    {
-        for (;;) {
-            const int fd = ::accept4(answerFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-            if (fd < 0)
-                return;
-            auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, &owner);
-            connections[fd].notifier = notifier;
-            QObject::connect(notifier, &QSocketNotifier::activated, &owner,
-                             [this, fd] { read(fd); });
-        }
-    }
-
-    // A GET request ends with its empty line; then the answer goes out and the connection
-    // closes, as an HTTP/1.0 server does.
-    void read(int fd)
-    {
-        Connection& connection = connections[fd];
-        char chunk[4096];
-        for (;;) {
-            const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
-            if (got > 0) {
-                connection.received.append(chunk, got);
-                continue;
-            }
-            if (got < 0 && errno == EAGAIN)
-                break;
-            drop(fd);
-            return;
-        }
-        if (!connection.received.contains("\r\n\r\n"))
-            return;
-        const QByteArray answer = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n"
-                                  "<html><body>Vielen Dank!</body></html>\r\n";
-        [[maybe_unused]] const ssize_t sent =
-            ::send(fd, answer.constData(), size_t(answer.size()), MSG_NOSIGNAL);
-        drop(fd);
-    }
-
-    void drop(int fd)
-    {
-        const auto it = connections.find(fd);
-        it->second.notifier->setEnabled(false);
-        // It may be the notifier whose signal is being handled.
-        it->second.notifier->deleteLater();
-        ::close(fd);
-        connections.erase(it);
-    }
+    Services();
+    ~Services();
+    void accept();
+    void read(int fd);
+    void drop(int fd);
 
     struct Connection
     {
@@ -142,6 +75,77 @@ struct ThreadFormShowcase::Services
     std::unique_ptr<QSocketNotifier> listener;
     std::map<int, Connection> connections;
 };
+
+ThreadFormShowcase::Services::Services()
+{
+    answerFd = openLocalSocket(true, answerPort);
+    refuseFd = openLocalSocket(false, refusePort);
+    silentFd = openLocalSocket(true, silentPort);
+    if (answerFd >= 0) {
+        listener = std::make_unique<QSocketNotifier>(answerFd, QSocketNotifier::Read);
+        QObject::connect(listener.get(), &QSocketNotifier::activated, &owner, [this] { accept(); });
+    }
+}
+
+ThreadFormShowcase::Services::~Services()
+{
+    listener.reset();
+    for (auto& [fd, connection] : connections) {
+        delete connection.notifier;
+        ::close(fd);
+    }
+    for (int fd : {answerFd, refuseFd, silentFd})
+        if (fd >= 0)
+            ::close(fd);
+}
+
+void ThreadFormShowcase::Services::accept()
+{
+    for (;;) {
+        const int fd = ::accept4(answerFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0)
+            return;
+        auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, &owner);
+        connections[fd].notifier = notifier;
+        QObject::connect(notifier, &QSocketNotifier::activated, &owner, [this, fd] { read(fd); });
+    }
+}
+
+// A GET request ends with its empty line; then the answer goes out and the connection
+// closes, as an HTTP/1.0 server does.
+void ThreadFormShowcase::Services::read(int fd)
+{
+    Connection& connection = connections[fd];
+    char chunk[4096];
+    for (;;) {
+        const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
+        if (got > 0) {
+            connection.received.append(chunk, got);
+            continue;
+        }
+        if (got < 0 && errno == EAGAIN)
+            break;
+        drop(fd);
+        return;
+    }
+    if (!connection.received.contains("\r\n\r\n"))
+        return;
+    const QByteArray answer = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n"
+                              "<html><body>Vielen Dank!</body></html>\r\n";
+    [[maybe_unused]] const ssize_t sent =
+        ::send(fd, answer.constData(), size_t(answer.size()), MSG_NOSIGNAL);
+    drop(fd);
+}
+
+void ThreadFormShowcase::Services::drop(int fd)
+{
+    const auto it = connections.find(fd);
+    it->second.notifier->setEnabled(false);
+    // It may be the notifier whose signal is being handled.
+    it->second.notifier->deleteLater();
+    ::close(fd);
+    connections.erase(it);
+}
 
 ThreadFormShowcase::ThreadFormShowcase(base::UiServices& ui)
     : m_ui(ui), m_services(std::make_unique<Services>()), m_list(std::make_unique<SendList>())

@@ -10,6 +10,7 @@
 #include "tools/MetaTagSiteImport.h"
 #include "tools/ui/FileBrowser.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -101,6 +102,30 @@ QStringList MetaTagPage::toolButtonHints()
             tr("Fügt die Felder aus \"Kenndaten eingeben\" hier ein"),
             tr("Kopiert die erzeugten Meta-Tags (großes Feld, unten mitte) in die "
                "Zwischenablage ein")};
+}
+
+void MetaTagPage::attachToolBar(const QList<QAction*>& buttons)
+{
+    const std::array<std::pair<const char*, void (MetaTagPage::*)()>, 6> commands{{
+        {"ActionMetaTagsEinlesen", &MetaTagPage::importSelectedFile},
+        {"ActionHeadAbschnittZeigen", &MetaTagPage::showHeadSection},
+        {"ActionDateiBearbeiten", &MetaTagPage::editFile},
+        {"ActionMetaTagsGenerieren", &MetaTagPage::generateTags},
+        {"ActionKenndatenImportieren", &MetaTagPage::siteDataWanted},
+        {"ActionInZwischenablage", &MetaTagPage::copyTagsToClipboard},
+    }};
+    const QStringList hints = toolButtonHints();
+    for (size_t i = 0; i < commands.size(); ++i) {
+        QAction* button = buttons.at(qsizetype(i));
+        button->setObjectName(QLatin1String(commands[i].first));
+        button->setToolTip(hints.value(qsizetype(i)));
+        const auto command = commands[i].second;
+        // The page itself goes into the inner call by name: g++ 12 miscompiles a nested
+        // capture of this beside a captured member pointer.
+        connect(button, &QAction::triggered, this, [&page = *this, command] {
+            page.m_ui.guarded([&page, command] { (page.*command)(); });
+        });
+    }
 }
 
 void MetaTagPage::createControls()

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -29,8 +30,8 @@ namespace pelvaro::tools::ui {
 class FileBrowser;
 
 // The page "Meta-Tags generieren": the file browser on the left, the meta-tag form on the
-// right and the generated tags below it. The main window owns the page's toolbar and calls
-// the six commands; the page tells it what to show in the status bar.
+// right and the generated tags below it. The main window owns the page's toolbar and the
+// page runs its six commands; the page tells it what to show in the status bar.
 class MetaTagPage : public QWidget
 {
     Q_OBJECT
@@ -43,6 +44,9 @@ public:
     // The toolbar's captions and hints, in toolbar order.
     static QStringList toolButtonTexts();
     static QStringList toolButtonHints();
+
+    // Names, explains and connects the six buttons of the page's toolbar, in toolbar order.
+    void attachToolBar(const QList<QAction*>& buttons);
 
     // Where the editor window's own dialogs start.
     void setProgramDirectory(const QString& dir);
@@ -81,6 +85,8 @@ public:
 signals:
     // For the main window's status bar, in its normal colours.
     void statusText(const QString& text);
+    // "Kenndaten importieren": the site description's owner answers with importSiteData.
+    void siteDataWanted();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
