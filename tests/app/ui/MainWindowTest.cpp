@@ -11,6 +11,7 @@
 #include "site/ui/SiteDescriptionPage.h"
 
 #include "CatalogueFixture.h"
+#include "ModalDriver.h"
 #include "ScriptedUiServices.h"
 #include "TestDirs.h"
 
@@ -42,6 +43,8 @@ using pelvaro::app::ui::THauptFormular;
 using pelvaro::base::MessageAnswer;
 using pelvaro::catalogue::TDataModule1;
 using pelvaro::catalogue::ui::CatalogueListPanel;
+using pelvaro::test::ModalDriver;
+using pelvaro::test::onModal;
 using pelvaro::test::ScriptedUiServices;
 using pelvaro::test::TestDirs;
 
@@ -243,12 +246,10 @@ TEST_F(MainWindowTest, ContextMenuOfTheLists)
     // Details of the service still selected, in its own modal window.
     QString name;
     QString automatic;
-    QTimer::singleShot(0, [&] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        ASSERT_NE(dialog, nullptr);
-        name = dialog->findChild<QLabel*>(QStringLiteral("LabelName"))->text();
-        automatic = dialog->findChild<QLabel*>(QStringLiteral("LabelAAnmeldung"))->text();
-        dialog->findChild<QPushButton*>(QStringLiteral("ButtonOK"))->click();
+    const ModalDriver details = onModal([&](QWidget& dialog) {
+        name = dialog.findChild<QLabel*>(QStringLiteral("LabelName"))->text();
+        automatic = dialog.findChild<QLabel*>(QStringLiteral("LabelAAnmeldung"))->text();
+        dialog.findChild<QPushButton*>(QStringLiteral("ButtonOK"))->click();
     });
     window->listContextMenu()->findChild<QAction*>(QStringLiteral("ActionDetails"))->trigger();
     // The sample catalogue's first service in name order is automatic; being selected, it

@@ -3,6 +3,7 @@
 #include "app/ProgramOptions.h"
 #include "base/SettingsStore.h"
 
+#include "ModalDriver.h"
 #include "ScriptedUiServices.h"
 #include "TestDirs.h"
 
@@ -17,7 +18,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +27,10 @@ using pelvaro::app::ProgramOptions;
 using pelvaro::app::ui::TEinstellungenDialog;
 using pelvaro::base::Settings;
 using pelvaro::base::SettingsStore;
+using pelvaro::test::LeftOpen;
+using pelvaro::test::ModalDriver;
+using pelvaro::test::ModalWait;
+using pelvaro::test::onModal;
 using pelvaro::test::ScriptedUiServices;
 using pelvaro::test::TestDirs;
 
@@ -101,17 +105,14 @@ protected:
     // did, the dialog must not stay open.
     bool openSettings(const std::function<void()>& work)
     {
-        bool seen = false;
-        QTimer::singleShot(0, [&] {
-            dialog = qobject_cast<TEinstellungenDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
-            seen = true;
-            work();
-            if (dialog->isVisible())
-                dialog->reject();
-        });
+        const ModalDriver driver = onModal<TEinstellungenDialog>(
+            [&](TEinstellungenDialog& shown) {
+                dialog = &shown;
+                work();
+            },
+            ModalWait().leftOpen(LeftOpen::Closed));
         const bool taken = TEinstellungenDialog::OpenSettings(ui, store);
-        EXPECT_TRUE(seen);
+        EXPECT_TRUE(driver.seen());
         dialog = nullptr;
         return taken;
     }

@@ -7,6 +7,7 @@
 #include "site/SiteRecord.h"
 
 #include "CatalogueFixture.h"
+#include "ModalDriver.h"
 #include "ScriptedUiServices.h"
 #include "TestDirs.h"
 
@@ -39,6 +40,8 @@ using pelvaro::catalogue::ui::DetailsWindow;
 using pelvaro::site::LedgerEntry;
 using pelvaro::site::SiteRecord;
 using pelvaro::test::engine;
+using pelvaro::test::ModalDriver;
+using pelvaro::test::onModal;
 using pelvaro::test::ScriptedUiServices;
 using pelvaro::test::TestDirs;
 
@@ -415,10 +418,8 @@ TEST_F(DetailsWindowTest, ShowsTheCurrentServiceOfTheListAskedFor)
     EXPECT_EQ(label("LabelName"), QStringLiteral("Echo"));
 
     // Shown modally; OK closes it.
-    QTimer::singleShot(0, [] {
-        if (QWidget* modal = QApplication::activeModalWidget())
-            modal->findChild<QPushButton*>(QStringLiteral("ButtonOK"))->click();
-    });
+    const ModalDriver driver = onModal(
+        [](QWidget& modal) { modal.findChild<QPushButton*>(QStringLiteral("ButtonOK"))->click(); });
     details.showFor(*module, 1);
     EXPECT_EQ(label("LabelName"), QStringLiteral("alpha"));
     EXPECT_EQ(details.result(), QDialog::Accepted);

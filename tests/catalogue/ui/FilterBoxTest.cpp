@@ -5,6 +5,7 @@
 #include "site/SiteRecord.h"
 
 #include "CatalogueFixture.h"
+#include "ModalDriver.h"
 #include "ScriptedUiServices.h"
 #include "TestDirs.h"
 
@@ -18,7 +19,6 @@
 #include <QSettings>
 #include <QStyleOptionViewItem>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +31,10 @@ using pelvaro::catalogue::FilterCriteria;
 using pelvaro::catalogue::SelectionCounters;
 using pelvaro::catalogue::TDataModule1;
 using pelvaro::catalogue::ui::TFilterBox;
+using pelvaro::test::LeftOpen;
+using pelvaro::test::ModalDriver;
+using pelvaro::test::ModalWait;
+using pelvaro::test::onModal;
 using pelvaro::test::ScriptedUiServices;
 using pelvaro::test::TestDirs;
 
@@ -54,18 +58,11 @@ protected:
     bool run(const std::function<void(TFilterBox&)>& work,
              pelvaro::catalogue::FilterSession::SiteSource siteSource = {})
     {
-        bool seen = false;
-        QTimer::singleShot(0, [&] {
-            auto* box = qobject_cast<TFilterBox*>(QApplication::activeModalWidget());
-            ASSERT_NE(box, nullptr);
-            seen = true;
-            work(*box);
-            if (box->isVisible())
-                box->reject();
-        });
+        const ModalDriver driver =
+            onModal<TFilterBox>(work, ModalWait().leftOpen(LeftOpen::Closed));
         const bool applied =
             TFilterBox::execute(ui, *module, criteria, settings, nullptr, std::move(siteSource));
-        EXPECT_TRUE(seen);
+        EXPECT_TRUE(driver.seen());
         return applied;
     }
 

@@ -4,12 +4,12 @@
 #include "reports/ui/TStandardBerichtForm.h"
 #include "reports/ui/TStatusBerichtFormular.h"
 
+#include "ModalDriver.h"
 #include "QtPrinters.h"
 #include "ScriptedUiServices.h"
 #include "TestDirs.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
@@ -23,7 +23,6 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QTextEdit>
-#include <QTimer>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -35,6 +34,10 @@ using pelvaro::reports::ui::PrintPreviewWindow;
 using pelvaro::reports::ui::TStandardBerichtForm;
 using pelvaro::reports::ui::TStatusBerichtFormular;
 using pelvaro::submit::ResultRow;
+using pelvaro::test::LeftOpen;
+using pelvaro::test::ModalDriver;
+using pelvaro::test::ModalWait;
+using pelvaro::test::onModal;
 using pelvaro::test::ScriptedUiServices;
 using pelvaro::test::TestDirs;
 using Shown = ScriptedUiServices::Shown;
@@ -83,32 +86,10 @@ QStringList pdfLines(const QString& pdf, int page)
     return lines;
 }
 
-// Runs `step` on the modal window that the next blocking call opens, and closes what the step
-// left open so that a failing test does not hang.
-void onNextModal(std::function<void(QWidget&)> step)
+// Runs `step` on the preview that the next blocking call opens; the step must close it.
+ModalDriver inPreview(std::function<void(PrintPreviewWindow&)> step)
 {
-    QTimer::singleShot(0, qApp, [step = std::move(step)] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal) {
-            ADD_FAILURE() << "no modal window";
-            return;
-        }
-        step(*modal);
-        if (modal->isVisible()) {
-            ADD_FAILURE() << modal->objectName().toStdString() << " was left open";
-            modal->close();
-        }
-    });
-}
-
-// The same for the preview, which must be the modal window.
-void inPreview(std::function<void(PrintPreviewWindow&)> step)
-{
-    onNextModal([step = std::move(step)](QWidget& modal) {
-        auto* preview = qobject_cast<PrintPreviewWindow*>(&modal);
-        ASSERT_NE(preview, nullptr) << modal.objectName().toStdString();
-        step(*preview);
-    });
+    return onModal<PrintPreviewWindow>(std::move(step), ModalWait().leftOpen(LeftOpen::Failure));
 }
 
 template <typename T> T& child(QWidget& window, const char* name)
@@ -168,7 +149,7 @@ TEST(PrintPreview, ReportWindowShowsAndPrintsTheTextAsItStands)
 
     // Looking and closing prints nothing.
     int shownPages = 0;
-    inPreview([&](PrintPreviewWindow& preview) {
+    const ModalDriver looking = inPreview([&](PrintPreviewWindow& preview) {
         EXPECT_EQ(preview.windowTitle(), QStringLiteral("Seitenansicht – Unbenannt"));
         shownPages = preview.pageCount();
         EXPECT_EQ(pageDisplay(preview), QStringLiteral("Seite 1 von %1").arg(shownPages));
@@ -208,7 +189,7 @@ TEST(PrintPreview, ReportWindowShowsAndPrintsTheTextAsItStands)
     toFile.outputFile = pdf;
     ui.answerPrint(toFile);
     bool previewGone = false;
-    inPreview([&](PrintPreviewWindow& preview) {
+    const ModalDriver printing = inPreview([&](PrintPreviewWindow& preview) {
         click(preview, "BtnDrucken");
         previewGone = !preview.isVisible();
     });
@@ -226,7 +207,7 @@ TEST(PrintPreview, ReportWindowShowsAndPrintsTheTextAsItStands)
     QFile::remove(pdf);
     ui.answerPrint(std::nullopt);
     int landscapePages = 0;
-    inPreview([&](PrintPreviewWindow& preview) {
+    const ModalDriver landscape = inPreview([&](PrintPreviewWindow& preview) {
         trigger(preview, "Landscape");
         EXPECT_EQ(preview.orientation(), QPageLayout::Landscape);
         landscapePages = preview.pageCount();
@@ -263,25 +244,29 @@ TEST(PrintPreview, StandardReportShowsAndPrintsTheCurrentView)
     ui.answerPrint(toFile);
 
     int shownPages = 0;
-    onNextModal([&](QWidget& report) {
+    const auto driveReport = [&](QWidget& report) {
         auto& views = child<QComboBox>(report, "ViewComboBox");
         views.setCurrentIndex(views.findText(QStringLiteral("Statuscode")));
         auto& previewButton = child<QPushButton>(report, "BtnSeitenansicht");
         EXPECT_EQ(previewButton.text().remove(QLatin1Char('&')), QStringLiteral("Seitenansicht"));
-
-        inPreview([&](PrintPreviewWindow& preview) {
-            EXPECT_EQ(preview.windowTitle(), QStringLiteral("Seitenansicht – Standardbericht"));
-            shownPages = preview.pageCount();
-            EXPECT_EQ(pageDisplay(preview), QStringLiteral("Seite 1 von %1").arg(shownPages));
-            QTest::keyClick(&preview, Qt::Key_Escape);
-        });
-        previewButton.click();
+        {
+            const ModalDriver escaped = inPreview([&](PrintPreviewWindow& preview) {
+                EXPECT_EQ(preview.windowTitle(), QStringLiteral("Seitenansicht – Standardbericht"));
+                shownPages = preview.pageCount();
+                EXPECT_EQ(pageDisplay(preview), QStringLiteral("Seite 1 von %1").arg(shownPages));
+                QTest::keyClick(&preview, Qt::Key_Escape);
+            });
+            previewButton.click();
+        }
         EXPECT_TRUE(ui.shown().empty()) << "Escape closes the preview and prints nothing";
-
-        inPreview([&](PrintPreviewWindow& preview) { click(preview, "BtnDrucken"); });
-        previewButton.click();
+        {
+            const ModalDriver printed =
+                inPreview([&](PrintPreviewWindow& preview) { click(preview, "BtnDrucken"); });
+            previewButton.click();
+        }
         click(report, "BtnSchliessen");
-    });
+    };
+    const ModalDriver report = onModal(driveReport, ModalWait().leftOpen(LeftOpen::Failure));
     TStandardBerichtForm::execute(ui, successes, failures);
 
     ASSERT_GE(shownPages, 2) << "81 rows need more than one page";

@@ -3,6 +3,7 @@
 #include "site/SiteItemLists.h"
 #include "site/SiteRecord.h"
 
+#include "ModalDriver.h"
 #include "QtPrinters.h"
 #include "ScriptedUiServices.h"
 
@@ -16,7 +17,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -31,6 +31,10 @@ using pelvaro::site::KeywordEditor;
 using pelvaro::site::SiteItemLists;
 using pelvaro::site::SiteRecord;
 using pelvaro::site::ui::SiteDescriptionPage;
+using pelvaro::test::LeftOpen;
+using pelvaro::test::ModalDriver;
+using pelvaro::test::ModalWait;
+using pelvaro::test::onModal;
 using pelvaro::test::ScriptedUiServices;
 
 namespace {
@@ -108,21 +112,14 @@ protected:
         leave(widget);
     }
 
-    // Runs the keyword dialog through the "..." button and lets work() fill it in.
+    // Runs the keyword dialog through the "..." button and lets work() fill it in; whatever
+    // work() did, the dialog must not stay open.
     void runKeywordDialog(const std::function<void(QDialog*)>& work)
     {
-        bool seen = false;
-        QTimer::singleShot(0, &page, [&] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
-            seen = true;
-            work(dialog);
-            // Whatever work() did, the dialog must not stay open.
-            if (dialog->isVisible())
-                dialog->reject();
-        });
+        const ModalDriver driver = onModal<QDialog>([&](QDialog& dialog) { work(&dialog); },
+                                                    ModalWait().leftOpen(LeftOpen::Closed));
         control<QToolButton>("OvcAttachedButton1")->click();
-        EXPECT_TRUE(seen);
+        EXPECT_TRUE(driver.seen());
     }
 
     ScriptedUiServices ui;

@@ -5,6 +5,7 @@
 #include "site/SiteRecord.h"
 
 #include "CatalogueFixture.h"
+#include "ModalDriver.h"
 #include "ScriptedUiServices.h"
 #include "TestDirs.h"
 
@@ -15,7 +16,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextDocumentFragment>
-#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -27,6 +27,8 @@
 using pelvaro::catalogue::TDataModule1;
 using pelvaro::site::SiteRecord;
 using pelvaro::test::engine;
+using pelvaro::test::ModalDriver;
+using pelvaro::test::onModal;
 using pelvaro::test::ScriptedUiServices;
 using pelvaro::test::TestDirs;
 using pelvaro::tools::ManualAssistant;
@@ -271,11 +273,8 @@ TEST_F(ManualAssistantWindowTest, RunMinimisesTheMainWindowWhileTheAssistantIsOp
     mainWindow = std::make_unique<QWidget>();
     mainWindow->show();
     window = makeWindow(mainWindow.get());
-    bool seen = false;
-    QTimer::singleShot(0, [&] {
-        seen = true;
-        auto* modal = QApplication::activeModalWidget();
-        EXPECT_EQ(modal, window.get());
+    const ModalDriver driver = onModal([&](QWidget& modal) {
+        EXPECT_EQ(&modal, window.get());
         EXPECT_TRUE(mainWindow->isMinimized());
         EXPECT_TRUE(window->isVisible());
         EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
@@ -284,7 +283,7 @@ TEST_F(ManualAssistantWindowTest, RunMinimisesTheMainWindowWhileTheAssistantIsOp
     });
     window->run(record, mainWindow.get());
 
-    EXPECT_TRUE(seen);
+    EXPECT_TRUE(driver.seen());
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(mainWindow->isMinimized());
     EXPECT_TRUE(mainWindow->isVisible());
