@@ -324,7 +324,7 @@ QWidget* THauptFormular::createBottomPanel()
 void THauptFormular::createMenus()
 {
     m_fileMenu = menuBar()->addMenu(tr("&Datei"));
-    m_fileMenu->setObjectName(QStringLiteral("MenuDatei"));
+    m_fileMenu->setObjectName(QStringLiteral("FileMenu"));
     QAction* neu =
         addItem(m_fileMenu, tr("N&eu"), "ActionNeu", 14, QKeySequence(Qt::CTRL | Qt::Key_N));
     QAction* open = addItem(m_fileMenu, tr("Öff&nen ..."), "ActionOeffnen", 15,
@@ -349,7 +349,7 @@ void THauptFormular::createMenus()
     rebuildRecentFiles();
 
     QMenu* update = menuBar()->addMenu(tr("A&ktualisierung"));
-    update->setObjectName(QStringLiteral("MenuAktualisierung"));
+    update->setObjectName(QStringLiteral("UpdatesMenu"));
     QAction* catalogueUpdate =
         addItem(update, tr("S&uchdienste aktualisieren"), "ActionSuchdiensteAktualisieren", 12);
     QAction* programUpdate =
@@ -375,7 +375,7 @@ void THauptFormular::createMenus()
     });
 
     QMenu* help = menuBar()->addMenu(tr("&Hilfe"));
-    help->setObjectName(QStringLiteral("MenuHilfe"));
+    help->setObjectName(QStringLiteral("HelpMenu"));
     QAction* contents = addItem(help, tr("&Inhalt"), "ActionInhalt", 1);
     QAction* hints = addItem(help, tr("10 &wichtige Hinweise!"), "ActionHinweise", 99);
     QAction* tips = addItem(help, tr("&Tip des Tages"), "ActionTipDesTages", 0);

@@ -122,7 +122,7 @@ TFilterBox::TFilterBox(base::UiServices& ui, TDataModule1& data, FilterCriteria&
                               tr("Nur Suchdienste, bei denen Ihre Web-Site vor dem ")));
     dateRow->addWidget(m_picker);
     auto* registered = new QLabel(tr("registriert wurde"), this);
-    registered->setObjectName(QStringLiteral("RegistriertLabel"));
+    registered->setObjectName(QStringLiteral("RegisteredLabel"));
     dateRow->addWidget(registered);
     dateRow->addStretch(1);
     content->addLayout(dateRow);
@@ -136,12 +136,12 @@ TFilterBox::TFilterBox(base::UiServices& ui, TDataModule1& data, FilterCriteria&
     content->addWidget(buildCountryList());
 
     auto* ok = new QPushButton(tr("&OK"), this);
-    ok->setObjectName(QStringLiteral("OKBtn"));
+    ok->setObjectName(QStringLiteral("OkButton"));
     ok->setDefault(true);
     auto* cancel = new QPushButton(tr("&Abbrechen"), this);
-    cancel->setObjectName(QStringLiteral("CancelBtn"));
+    cancel->setObjectName(QStringLiteral("CancelButton"));
     auto* help = new QPushButton(tr("&Hilfe"), this);
-    help->setObjectName(QStringLiteral("HelpBtn"));
+    help->setObjectName(QStringLiteral("HelpButton"));
     help->setAutoDefault(false);
     cancel->setAutoDefault(false);
     connect(ok, &QPushButton::clicked, this, &TFilterBox::onOk);
@@ -202,7 +202,7 @@ QCheckBox* TFilterBox::addBox(FilterCriteria::Criterion box, const QString& capt
 QWidget* TFilterBox::buildKinds()
 {
     auto* group = new QGroupBox(tr("Typen"), this);
-    group->setObjectName(QStringLiteral("TypenGroupBox"));
+    group->setObjectName(QStringLiteral("KindsGroupBox"));
     group->setToolTip(tr("Wählen Sie eine Kategorie"));
     const struct
     {

@@ -157,7 +157,7 @@ TEST_F(MainWindowRunTest, ARunToItsEndShowsItsOutcomeOnTheStatusPage)
         auto* threads = dialog.findChild<QLineEdit*>(QStringLiteral("EditAnzThreads"));
         ASSERT_NE(threads, nullptr);
         threads->setText(QStringLiteral("2"));
-        dialog.findChild<QPushButton*>(QStringLiteral("OKButton"))->click();
+        dialog.findChild<QPushButton*>(QStringLiteral("OkButton"))->click();
     });
     window->findChild<QAction*>(QStringLiteral("ActionOptionen"))->trigger();
     EXPECT_EQ(settings->settings().threadCount, 2);
@@ -337,7 +337,7 @@ TEST_F(MainWindowRunTest, HelpMenuShowsTheTipOfTheDayAndTheAboutBox)
         EXPECT_EQ(tip.findChild<QLabel*>(QStringLiteral("Tip"))->text(),
                   QStringLiteral("Erster Tip"));
         tip.findChild<QCheckBox*>(QStringLiteral("ShowOnStartup"))->setChecked(false);
-        tip.findChild<QPushButton*>(QStringLiteral("OKButton"))->click();
+        tip.findChild<QPushButton*>(QStringLiteral("OkButton"))->click();
     }));
     EXPECT_FALSE(settings->settings().showTips);
     EXPECT_TRUE(whileModal("ActionInfo", window.get(), [](QDialog& about) {
@@ -451,7 +451,7 @@ TEST_F(MainWindowRunTest, IndexNowEndpointsNeedAKeyAndWaitAfter429)
     // Alpha took the site, Delta asked to wait, Beta and Gamma never had it.
     const ModalDriver filter = onModal([](QWidget& box) {
         box.findChild<QCheckBox*>(QStringLiteral("NurAusstehendeChkBox"))->click();
-        box.findChild<QPushButton*>(QStringLiteral("OKBtn"))->click();
+        box.findChild<QPushButton*>(QStringLiteral("OkButton"))->click();
     });
     window->pageControl()->setCurrentIndex(2);
     window->findChild<QAction*>(QStringLiteral("ActionFilterAktivieren"))->trigger();
@@ -539,7 +539,7 @@ TEST_F(MainWindowRunTest, TheKeywordEditorKeepsTheKeywordsAfterAPageChange)
     const auto editKeywords = [this](const std::function<void(QDialog&)>& work) {
         const ModalDriver driver = onModal<QDialog>([&work](QDialog& dialog) {
             work(dialog);
-            dialog.findChild<QPushButton*>(QStringLiteral("OKButton"))->click();
+            dialog.findChild<QPushButton*>(QStringLiteral("OkButton"))->click();
         });
         window->findChild<QToolButton*>(QStringLiteral("OvcAttachedButton1"))->click();
     };

@@ -249,7 +249,7 @@ TEST_F(MainWindowTest, ContextMenuOfTheLists)
     const ModalDriver details = onModal([&](QWidget& dialog) {
         name = dialog.findChild<QLabel*>(QStringLiteral("LabelName"))->text();
         automatic = dialog.findChild<QLabel*>(QStringLiteral("LabelAAnmeldung"))->text();
-        dialog.findChild<QPushButton*>(QStringLiteral("ButtonOK"))->click();
+        dialog.findChild<QPushButton*>(QStringLiteral("OkButton"))->click();
     });
     window->listContextMenu()->findChild<QAction*>(QStringLiteral("ActionDetails"))->trigger();
     // The sample catalogue's first service in name order is automatic; being selected, it
@@ -367,7 +367,7 @@ TEST_F(MainWindowTest, FileCommandsThroughMenuAndToolBar)
         QStringList{path});
 
     // The recent files sit after "Beenden" in the File menu.
-    QMenu* file = window->findChild<QMenu*>(QStringLiteral("MenuDatei"));
+    QMenu* file = window->findChild<QMenu*>(QStringLiteral("FileMenu"));
     emit file->aboutToShow();
     QAction* recent = action("ActionZuletzt1");
     ASSERT_NE(recent, nullptr);
@@ -417,7 +417,7 @@ TEST_F(MainWindowTest, OpeningTheMenuBarRunsTheFieldsLeaveCheck)
     QTest::keyClicks(url, QStringLiteral("ftp://www.meine-seite.example/"));
     ASSERT_EQ(window->sitePage().currentField(), FieldGuidance::UrlTag);
     QMenuBar* bar = window->menuBar();
-    QMenu* file = window->findChild<QMenu*>(QStringLiteral("MenuDatei"));
+    QMenu* file = window->findChild<QMenu*>(QStringLiteral("FileMenu"));
     const QPoint fileTitle = bar->actionGeometry(file->menuAction()).center();
 
     // "Yes" keeps the user in the field to correct it, and the menu stays shut.

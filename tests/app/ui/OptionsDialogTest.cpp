@@ -140,7 +140,7 @@ TEST_F(OptionsDialogTest, ShowsItsCaptionsAndOpensTheHelp)
         labels.sort();
         EXPECT_EQ(labels, (QStringList{s("EditAnzThreads=&Maximale Anzahl Threads (1 - 24):"),
                                        s("EditProxy=Pro&xy:"), s("EditProxyPort=Proxy-&Port:")}));
-        EXPECT_EQ(control<QPushButton>("OKButton")->text(), s("&OK"));
+        EXPECT_EQ(control<QPushButton>("OkButton")->text(), s("&OK"));
         EXPECT_EQ(control<QPushButton>("CancelButton")->text(), s("&Abbrechen"));
         click("HelpButton");
     });
@@ -165,7 +165,7 @@ TEST_F(OptionsDialogTest, OkWritesTheEntriesIntoTheStoreAndItsFile)
         host()->setText(s("proxy.firma.example"));
         port()->setText(s("8080"));
         click("CheckBoxBerichtUeberschreiben");
-        click("OKButton");
+        click("OkButton");
     });
     EXPECT_TRUE(taken);
     // The store a run reads its workers and proxy from, and the file a later start reads.
@@ -207,7 +207,7 @@ TEST_F(OptionsDialogTest, PresetChoicesShowClosedEditsAndKeepTheirPreset)
         EXPECT_EQ(port()->text(), s("3128"));
 
         click("RadioButtonAOL");
-        click("OKButton");
+        click("OkButton");
     });
     EXPECT_TRUE(taken);
     const Settings settings = reloaded();
@@ -278,7 +278,7 @@ TEST_F(OptionsDialogTest, AnUnsoundStoredCountBecomesASoundOne)
     load(iniWith("99", 1, "", ""));
     EXPECT_TRUE(openSettings([&] {
         EXPECT_EQ(threads()->text(), s("24"));
-        click("OKButton");
+        click("OkButton");
     }));
     EXPECT_EQ(reloaded().threadCount, 24);
 }

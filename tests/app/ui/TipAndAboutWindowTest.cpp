@@ -96,7 +96,7 @@ TEST(TipWindow, NextAndOkRotateTheFileAndOnlyOkCloses)
         form.close();
         EXPECT_TRUE(form.isVisible());
         box->setChecked(false);
-        click(form, "OKButton");
+        click(form, "OkButton");
         EXPECT_FALSE(form.isVisible());
     }));
     EXPECT_EQ(shown, (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
@@ -126,7 +126,7 @@ TEST(TipWindow, AFileThatCannotBeWrittenOnOkIsReportedAndTheFlagIsTakenOver)
         ASSERT_TRUE(QFile::remove(tipsPath()));
         ASSERT_TRUE(QDir().mkpath(tipsPath() + QStringLiteral("/inhalt")));
         form.findChild<QCheckBox*>(QStringLiteral("ShowOnStartup"))->setChecked(false);
-        click(form, "OKButton");
+        click(form, "OkButton");
         EXPECT_FALSE(form.isVisible()) << "the failure is reported, the window still closes";
     }));
     EXPECT_FALSE(flag);
@@ -186,7 +186,7 @@ TEST(AboutBox, SupportKeysReachTheBoxThroughTheFocusedControl)
     box.show();
     EXPECT_EQ(box.findChild<QLabel*>(QStringLiteral("LabelVersionen"))->text(),
               QStringLiteral("Programmversion: 1.6.1    Datenbankversion: 2.9"));
-    auto* ok = box.findChild<QPushButton*>(QStringLiteral("OKButton"));
+    auto* ok = box.findChild<QPushButton*>(QStringLiteral("OkButton"));
     ASSERT_NE(ok, nullptr);
     ok->setFocus();
 

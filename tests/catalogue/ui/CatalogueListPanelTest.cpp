@@ -419,7 +419,7 @@ TEST_F(DetailsWindowTest, ShowsTheCurrentServiceOfTheListAskedFor)
 
     // Shown modally; OK closes it.
     const ModalDriver driver = onModal(
-        [](QWidget& modal) { modal.findChild<QPushButton*>(QStringLiteral("ButtonOK"))->click(); });
+        [](QWidget& modal) { modal.findChild<QPushButton*>(QStringLiteral("OkButton"))->click(); });
     details.showFor(*module, 1);
     EXPECT_EQ(label("LabelName"), QStringLiteral("alpha"));
     EXPECT_EQ(details.result(), QDialog::Accepted);
@@ -449,7 +449,7 @@ TEST_F(DetailsWindowTest, ShowsWhatTheOpenSiteSent)
     const auto label = [&details](const char* name) {
         return child<QLabel>(details, name)->text();
     };
-    auto* list = child<QListView>(details, "ListeAdressen");
+    auto* list = child<QListView>(details, "AddressList");
 
     module->TableEngines().moveTo(4); // Echo
     details.fill(*module, 1);

@@ -123,7 +123,7 @@ TEST_F(CupsPrinting, StandardReportPrintsOnTheSystemsPrinter)
     const ModalDriver driver = onModal([](QWidget& report) {
         auto* views = report.findChild<QComboBox*>(QStringLiteral("ViewComboBox"));
         views->setCurrentIndex(views->findText(QStringLiteral("Statuscode")));
-        auto* print = report.findChild<QPushButton*>(QStringLiteral("BtnDrucken"));
+        auto* print = report.findChild<QPushButton*>(QStringLiteral("PrintButton"));
         print->click();
         print->click();
         report.close();

@@ -138,7 +138,7 @@ TEST(PrintPreview, ReportWindowShowsAndPrintsTheTextAsItStands)
     auto& previewAction = child<QAction>(form, "FilePrintPreview");
     EXPECT_EQ(previewAction.text(), QStringLiteral("Seiten&ansicht ..."));
     EXPECT_EQ(previewAction.iconText(), QStringLiteral("Seitenansicht"));
-    const QList<QAction*> fileMenu = child<QMenu>(form, "MenuDatei").actions();
+    const QList<QAction*> fileMenu = child<QMenu>(form, "FileMenu").actions();
     const qsizetype inMenu = fileMenu.indexOf(&previewAction);
     ASSERT_GE(inMenu, 0);
     EXPECT_EQ(fileMenu.value(inMenu + 1)->objectName(), QStringLiteral("FilePrint"));
@@ -177,7 +177,7 @@ TEST(PrintPreview, ReportWindowShowsAndPrintsTheTextAsItStands)
         EXPECT_EQ(pages.viewMode(), QPrintPreviewWidget::FacingPagesView);
         trigger(preview, "FitPage");
         EXPECT_EQ(pages.zoomMode(), QPrintPreviewWidget::FitInView);
-        click(preview, "BtnSchliessen");
+        click(preview, "CloseButton");
     });
     previewAction.trigger();
     ASSERT_GE(shownPages, 3) << "200 lines need several pages";
@@ -190,7 +190,7 @@ TEST(PrintPreview, ReportWindowShowsAndPrintsTheTextAsItStands)
     ui.answerPrint(toFile);
     bool previewGone = false;
     const ModalDriver printing = inPreview([&](PrintPreviewWindow& preview) {
-        click(preview, "BtnDrucken");
+        click(preview, "PrintButton");
         previewGone = !preview.isVisible();
     });
     previewAction.trigger();
@@ -212,7 +212,7 @@ TEST(PrintPreview, ReportWindowShowsAndPrintsTheTextAsItStands)
         EXPECT_EQ(preview.orientation(), QPageLayout::Landscape);
         landscapePages = preview.pageCount();
         EXPECT_EQ(pageDisplay(preview), QStringLiteral("Seite 1 von %1").arg(landscapePages));
-        click(preview, "BtnDrucken");
+        click(preview, "PrintButton");
     });
     previewAction.trigger();
     EXPECT_GT(landscapePages, shownPages);
@@ -247,7 +247,7 @@ TEST(PrintPreview, StandardReportShowsAndPrintsTheCurrentView)
     const auto driveReport = [&](QWidget& report) {
         auto& views = child<QComboBox>(report, "ViewComboBox");
         views.setCurrentIndex(views.findText(QStringLiteral("Statuscode")));
-        auto& previewButton = child<QPushButton>(report, "BtnSeitenansicht");
+        auto& previewButton = child<QPushButton>(report, "PreviewButton");
         EXPECT_EQ(previewButton.text().remove(QLatin1Char('&')), QStringLiteral("Seitenansicht"));
         {
             const ModalDriver escaped = inPreview([&](PrintPreviewWindow& preview) {
@@ -261,10 +261,10 @@ TEST(PrintPreview, StandardReportShowsAndPrintsTheCurrentView)
         EXPECT_TRUE(ui.shown().empty()) << "Escape closes the preview and prints nothing";
         {
             const ModalDriver printed =
-                inPreview([&](PrintPreviewWindow& preview) { click(preview, "BtnDrucken"); });
+                inPreview([&](PrintPreviewWindow& preview) { click(preview, "PrintButton"); });
             previewButton.click();
         }
-        click(report, "BtnSchliessen");
+        click(report, "CloseButton");
     };
     const ModalDriver report = onModal(driveReport, ModalWait().leftOpen(LeftOpen::Failure));
     TStandardBerichtForm::execute(ui, successes, failures);

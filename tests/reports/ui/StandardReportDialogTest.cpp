@@ -84,7 +84,7 @@ TEST(StandardReportDialog, ShowsBothListsAndSwitchesTheColumnOrder)
                            QStringLiteral("200 | Fundfalke | OK"),
                            QStringLiteral("0 | Dixie | Timeout")}));
 
-    button(form.get(), "BtnHilfe")->click();
+    button(form.get(), "HelpButton")->click();
     ASSERT_EQ(ui.shown().size(), 1u);
     EXPECT_EQ(ui.shown().front().kind, ScriptedUiServices::Shown::Kind::Help);
     EXPECT_EQ(ui.shown().front().helpContext, 174);
@@ -110,10 +110,10 @@ TEST(StandardReportDialog, PrintsTheCurrentViewThroughThePrintDialog)
             ASSERT_EQ(report->objectName(), QStringLiteral("TStandardBerichtForm"));
             auto* views = report->findChild<QComboBox*>(QStringLiteral("ViewComboBox"));
             views->setCurrentIndex(views->findText(QStringLiteral("Statuscode")));
-            button(report, "BtnDrucken")->click();
+            button(report, "PrintButton")->click();
             cancelPrinted = QFile::exists(pdf);
-            button(report, "BtnDrucken")->click();
-            button(report, "BtnSchliessen")->click();
+            button(report, "PrintButton")->click();
+            button(report, "CloseButton")->click();
         },
         ModalWait().leftOpen(LeftOpen::Closed));
     TStandardBerichtForm::execute(

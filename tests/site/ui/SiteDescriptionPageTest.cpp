@@ -376,7 +376,7 @@ TEST_F(SiteDescriptionPageTest, KeywordDialogOkFillsSlotsAndList)
         EXPECT_NE(dialog->findChild<QLineEdit*>(s("key15")), nullptr);
         dialog->findChild<QPushButton*>(s("HelpButton"))->click();
         EXPECT_TRUE(dialog->isVisible()) << "help leaves the dialog open";
-        dialog->findChild<QPushButton*>(s("OKButton"))->click();
+        dialog->findChild<QPushButton*>(s("OkButton"))->click();
     });
 
     EXPECT_EQ(control<QPlainTextEdit>("KeywordsMemo")->toPlainText(),
@@ -392,7 +392,7 @@ TEST_F(SiteDescriptionPageTest, KeywordDialogOkFillsSlotsAndList)
     runKeywordDialog([](QDialog* dialog) {
         for (QLineEdit* field : dialog->findChildren<QLineEdit*>())
             field->clear();
-        dialog->findChild<QPushButton*>(s("OKButton"))->click();
+        dialog->findChild<QPushButton*>(s("OkButton"))->click();
     });
     EXPECT_TRUE(control<QPlainTextEdit>("KeywordsMemo")->toPlainText().isEmpty());
     EXPECT_EQ(modified.size(), 2);

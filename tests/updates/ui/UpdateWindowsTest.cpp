@@ -150,14 +150,14 @@ TEST_P(WaitWindowCancel, EndsAFetchThatNeverAnswers)
     const test::ModalDriver driver = test::onModal(
         [&](QWidget& w) {
             title = w.windowTitle();
-            label = text(&w, "lblText");
+            label = text(&w, "TextLabel");
             size = w.size();
             switch (GetParam()) {
             case WaitCancel::Escape:
                 QTest::keyClick(&w, Qt::Key_Escape);
                 break;
             case WaitCancel::Button:
-                QTest::mouseClick(child<QPushButton>(&w, "btnCancel"), Qt::LeftButton);
+                QTest::mouseClick(child<QPushButton>(&w, "CancelButton"), Qt::LeftButton);
                 break;
             case WaitCancel::Close:
                 w.close();
@@ -222,8 +222,8 @@ TEST(InfoFileWindow, FourFifthsOfTheScreenWithTheMemoAndTheButtonInPlace)
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Info-Datei"));
     EXPECT_EQ(window.size(), QSize(screen.width() * 4 / 5, screen.height() * 4 / 5));
     window.show();
-    QPlainTextEdit* memo = child<QPlainTextEdit>(&window, "memInfo");
-    QPushButton* ok = child<QPushButton>(&window, "btnOk");
+    QPlainTextEdit* memo = child<QPlainTextEdit>(&window, "InfoText");
+    QPushButton* ok = child<QPushButton>(&window, "OkButton");
     ASSERT_TRUE(memo && ok);
     EXPECT_EQ(memo->toPlainText(), QStringLiteral("Zeile 1\nZeile 2"));
     EXPECT_TRUE(memo->isReadOnly());
@@ -244,10 +244,10 @@ TEST(UpdateWindows, PicturesShowARepresentativeState)
     EXPECT_EQ(child<QProgressBar>(progress.get(), "pbarProgress")->value(), 42);
     const std::unique_ptr<TWebWaitWindow> wait = TWebWaitWindow::ForPicture();
     EXPECT_TRUE(wait->isVisible());
-    EXPECT_EQ(text(wait.get(), "lblText"), QStringLiteral("Suche nach neuer Version ..."));
+    EXPECT_EQ(text(wait.get(), "TextLabel"), QStringLiteral("Suche nach neuer Version ..."));
     const std::unique_ptr<TWebInfoFileWindow> info = TWebInfoFileWindow::ForPicture();
     EXPECT_TRUE(info->isVisible());
-    EXPECT_FALSE(child<QPlainTextEdit>(info.get(), "memInfo")->toPlainText().isEmpty());
+    EXPECT_FALSE(child<QPlainTextEdit>(info.get(), "InfoText")->toPlainText().isEmpty());
 }
 
 } // namespace
