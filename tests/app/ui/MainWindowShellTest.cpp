@@ -41,7 +41,9 @@ using pelvaro::base::MessageKind;
 using pelvaro::base::PrintChoice;
 using pelvaro::base::PrintRequest;
 using pelvaro::base::WaitNoticeGuard;
+using pelvaro::test::LeftOpen;
 using pelvaro::test::ModalDriver;
+using pelvaro::test::ModalWait;
 using pelvaro::test::onModal;
 
 namespace {
@@ -314,6 +316,47 @@ TEST(ScriptedUiServices, UnscriptedPrintAndFontDialogsFailTheTest)
         "unscripted font dialog");
     EXPECT_EQ(ui.question(QStringLiteral("Weiter?")), MessageAnswer::Yes)
         << "the answer meant for another question stays queued";
+}
+
+// The window tests rest on the driver: it passes over modal windows of another type or name
+// and drives its own even when that opens inside another; a window that never comes, or one
+// the action left open, fails the test instead of passing unseen or hanging.
+TEST(ModalDriver, DrivesOnlyItsWindowAndReportsWhatWentWrong)
+{
+    QStringList steps;
+    const ModalDriver boxDriver = onModal<QMessageBox>([&](QMessageBox& box) {
+        steps << QStringLiteral("box");
+        box.accept();
+    });
+    const ModalDriver otherDriver =
+        onModal<QDialog>([&](QDialog&) { steps << QStringLiteral("other"); },
+                         ModalWait().named(QStringLiteral("Other")).optional());
+    const ModalDriver outerDriver = onModal<QDialog>(
+        [&](QDialog& outer) {
+            steps << QStringLiteral("outer");
+            QMessageBox(&outer).exec();
+            outer.accept();
+        },
+        ModalWait().named(QStringLiteral("Outer")));
+    QDialog outer;
+    outer.setObjectName(QStringLiteral("Outer"));
+    EXPECT_EQ(outer.exec(), QDialog::Accepted);
+    EXPECT_EQ(steps, (QStringList{QStringLiteral("outer"), QStringLiteral("box")}));
+    EXPECT_TRUE(boxDriver.seen());
+    EXPECT_TRUE(outerDriver.seen());
+    EXPECT_FALSE(otherDriver.seen());
+
+    EXPECT_NONFATAL_FAILURE(
+        { const ModalDriver never = onModal<QMessageBox>([](QMessageBox&) {}); },
+        "no modal window QMessageBox came up");
+    EXPECT_NONFATAL_FAILURE(
+        {
+            const ModalDriver keeps =
+                onModal<QDialog>([](QDialog&) {}, ModalWait().leftOpen(LeftOpen::Failure));
+            QDialog open;
+            open.exec();
+        },
+        "QDialog was left open");
 }
 
 TEST(UiServicesErrorEdge, FailuresReachTheGeneralErrorDisplay)
