@@ -4,6 +4,7 @@
 // from Start to the run's end against the ideal ceil(n / 24) x delay, and the CPU time of the
 // main thread alone over the same span. Run: build/dev/tests/bench_window_run [delay-ms]
 #include "FilledSite.h"
+#include "ModalDriver.h"
 #include "app/ui/QtUiServices.h"
 #include "app/ui/THauptFormular.h"
 #include "base/SettingsStore.h"
@@ -93,29 +94,26 @@ int main(int argc, char** argv)
         double cpu = 0;
         QElapsedTimer clock;
         double cpuBefore = 0;
-        // The preparation's wait notice runs the event loop before the window exists: look
-        // until it is there.
-        QTimer watch;
-        watch.setInterval(5);
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            auto* form = qobject_cast<submit::ui::TThreadForm*>(QApplication::activeModalWidget());
-            if (!form)
-                return;
-            watch.stop();
-            submit::SubmissionScheduler& scheduler = form->scheduler();
-            cpuBefore = mainThreadCpuSeconds();
-            QObject::connect(&scheduler, &submit::SubmissionScheduler::runEnded, form, [&, form] {
-                wall = double(clock.nsecsElapsed()) / 1e9;
-                cpu = mainThreadCpuSeconds() - cpuBefore;
-                sent = scheduler.ErfolgZaehler() + scheduler.FehlerZaehler();
-                QTimer::singleShot(0, form, [form] {
-                    form->findChild<QPushButton*>(QStringLiteral("SchliessenButton"))->click();
-                });
+        // The preparation's wait notice runs the event loop before the window exists; the
+        // driver waits for the window itself.
+        const test::ModalDriver driver =
+            test::onModal<submit::ui::TThreadForm>([&](submit::ui::TThreadForm& shown) {
+                submit::ui::TThreadForm* form = &shown;
+                submit::SubmissionScheduler& scheduler = form->scheduler();
+                cpuBefore = mainThreadCpuSeconds();
+                QObject::connect(
+                    &scheduler, &submit::SubmissionScheduler::runEnded, form, [&, form] {
+                        wall = double(clock.nsecsElapsed()) / 1e9;
+                        cpu = mainThreadCpuSeconds() - cpuBefore;
+                        sent = scheduler.ErfolgZaehler() + scheduler.FehlerZaehler();
+                        QTimer::singleShot(0, form, [form] {
+                            form->findChild<QPushButton*>(QStringLiteral("SchliessenButton"))
+                                ->click();
+                        });
+                    });
+                clock.start();
+                form->findChild<QPushButton*>(QStringLiteral("StartenButton"))->click();
             });
-            clock.start();
-            form->findChild<QPushButton*>(QStringLiteral("StartenButton"))->click();
-        });
-        watch.start();
         window.findChild<QAction*>(QStringLiteral("SubmitBtn"))->trigger();
         const double ideal = std::ceil(sent / 24.0) * delay / 1000.0;
         std::printf("%3d  %8d  %6.3f  %7.3f  %6.1f  %10.3f  %10.1f\n", run, sent, wall, ideal,

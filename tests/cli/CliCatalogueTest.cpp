@@ -1,6 +1,5 @@
 #include "base/SettingsStore.h"
 #include "catalogue/store/Database.h"
-#include "cli/CliCommands.h"
 #include "cli/DemoServer.h"
 #include "site/RecentFileList.h"
 
@@ -15,7 +14,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QTextStream>
 
 #include <gtest/gtest.h>
 
@@ -23,8 +21,8 @@
 #include <set>
 
 using pelvaro::catalogue::store::Database;
-using pelvaro::cli::CliCommands;
 using pelvaro::test::cli;
+using pelvaro::test::cliAsTyped;
 using pelvaro::test::cliProcess;
 using pelvaro::test::completeSite;
 using pelvaro::test::Output;
@@ -228,12 +226,8 @@ namespace {
 
 void writeCompleteSite(const QString& sit, const QByteArray& json = completeSite)
 {
-    QString out, err;
-    QTextStream o(&out), e(&err);
-    CliCommands commands(o, e);
-    commands.setStandardInput(json);
-    ASSERT_EQ(commands.run({QStringLiteral("site"), QStringLiteral("new"), sit}), 0)
-        << err.toStdString();
+    const Output made = cliAsTyped({QStringLiteral("site"), QStringLiteral("new"), sit}, json);
+    ASSERT_EQ(made.code, 0) << made.err.toStdString();
 }
 
 } // namespace
@@ -440,12 +434,11 @@ TEST_F(CliCatalogue, SubmitKeepsTheRecentFileInTheHomesSettingsByItsWholePath)
     ASSERT_TRUE(farm.listen(0, 0, &error)) << error.toStdString();
 
     QProcess process;
-    process.setProcessEnvironment(pelvaro::test::testEnvironment());
     process.setWorkingDirectory(TestDirs::root());
-    process.start(pelvaro::test::binaryDir() + QStringLiteral("/pelvaro-cli"),
-                  {QStringLiteral("--home"), TestDirs::programDir(), QStringLiteral("submit"),
-                   QStringLiteral("site.sit"), QStringLiteral("--proxy"),
-                   QStringLiteral("127.0.0.1:%1").arg(farm.port())});
+    pelvaro::test::startCli(process, {QStringLiteral("--home"), TestDirs::programDir(),
+                                      QStringLiteral("submit"), QStringLiteral("site.sit"),
+                                      QStringLiteral("--proxy"),
+                                      QStringLiteral("127.0.0.1:%1").arg(farm.port())});
     ASSERT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
 

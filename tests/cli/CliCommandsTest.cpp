@@ -5,7 +5,7 @@
 #include "site/SiteRecord.h"
 
 #include "CatalogueFixture.h"
-#include "ProcessRunner.h"
+#include "CliRun.h"
 #include "ScriptedUiServices.h"
 #include "TestDirs.h"
 
@@ -13,34 +13,17 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTextStream>
 
 #include <gtest/gtest.h>
 
 using pelvaro::cli::CliCommands;
 using pelvaro::site::SiteRecord;
-using pelvaro::test::runProgram;
+using pelvaro::test::cliAsTyped;
+using pelvaro::test::cliProcess;
+using pelvaro::test::Output;
 using pelvaro::test::TestDirs;
 
 namespace {
-
-struct CliRun
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-CliRun cli(const QStringList& args, const QByteArray& input = {})
-{
-    CliRun run;
-    QTextStream out(&run.out);
-    QTextStream err(&run.err);
-    CliCommands commands(out, err);
-    commands.setStandardInput(input);
-    run.code = commands.run(args);
-    return run;
-}
 
 // site new takes its date table from the catalogue, as saving in the window does.
 void installCatalogue()
@@ -78,12 +61,13 @@ TEST(CliSite, NewShowAndValueWorkTogether)
 {
     installCatalogue();
     const QString sit = path("a.sit");
-    const CliRun made = cli({QStringLiteral("site"), QStringLiteral("new"), sit}, sampleJson);
+    const Output made =
+        cliAsTyped({QStringLiteral("site"), QStringLiteral("new"), sit}, sampleJson);
     ASSERT_EQ(made.code, 0) << made.err.toStdString();
     const QByteArray bytes = fileBytes(sit);
     ASSERT_EQ(bytes.size(), SiteRecord::ByteSize);
 
-    const CliRun shown = cli({QStringLiteral("site"), QStringLiteral("show"), sit});
+    const Output shown = cliAsTyped({QStringLiteral("site"), QStringLiteral("show"), sit});
     ASSERT_EQ(shown.code, 0) << shown.err.toStdString();
     const QJsonObject json = QJsonDocument::fromJson(shown.out.toUtf8()).object();
     EXPECT_EQ(json.value(QStringLiteral("FirstNameEdit")).toString(), QStringLiteral("Jürgen"));
@@ -97,8 +81,9 @@ TEST(CliSite, NewShowAndValueWorkTogether)
 
     // The output of show can be fed back unchanged.
     const QString copy = path("b.sit");
-    ASSERT_EQ(cli({QStringLiteral("site"), QStringLiteral("new"), copy}, shown.out.toUtf8()).code,
-              0);
+    ASSERT_EQ(
+        cliAsTyped({QStringLiteral("site"), QStringLiteral("new"), copy}, shown.out.toUtf8()).code,
+        0);
     EXPECT_EQ(fileBytes(copy), bytes);
 
     struct ValueCase
@@ -116,8 +101,8 @@ TEST(CliSite, NewShowAndValueWorkTogether)
         {"33", QStringLiteral("drei")},
     };
     for (const ValueCase& c : values) {
-        const CliRun value =
-            cli({QStringLiteral("site"), QStringLiteral("value"), sit, QLatin1String(c.number)});
+        const Output value = cliAsTyped(
+            {QStringLiteral("site"), QStringLiteral("value"), sit, QLatin1String(c.number)});
         EXPECT_EQ(value.code, 0) << c.number;
         EXPECT_EQ(value.out, c.value + QLatin1Char('\n')) << c.number;
     }
@@ -134,7 +119,8 @@ TEST(CliSite, ShowListsTheNonZeroDates)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(record.encode());
     file.close();
-    const CliRun shown = cli({QStringLiteral("site"), QStringLiteral("show"), path("d.sit")});
+    const Output shown =
+        cliAsTyped({QStringLiteral("site"), QStringLiteral("show"), path("d.sit")});
     ASSERT_EQ(shown.code, 0);
     const QJsonArray dates = QJsonDocument::fromJson(shown.out.toUtf8())
                                  .object()
@@ -159,8 +145,8 @@ class CliSiteBadInput : public ::testing::TestWithParam<BadInputCase>
 TEST_P(CliSiteBadInput, IsRefusedAndWritesNoFile)
 {
     installCatalogue();
-    const CliRun run =
-        cli({QStringLiteral("site"), QStringLiteral("new"), path("x.sit")}, GetParam().json);
+    const Output run =
+        cliAsTyped({QStringLiteral("site"), QStringLiteral("new"), path("x.sit")}, GetParam().json);
     EXPECT_EQ(run.code, 1);
     EXPECT_TRUE(run.err.contains(QString::fromUtf8(GetParam().messagePart)))
         << run.err.toStdString();
@@ -186,7 +172,8 @@ TEST(CliSite, TextsAreCutToTheirCapacities)
     installCatalogue();
     const QByteArray json = "{\"PostcodeEdit\": \"12345678901234567890\", \"DescriptionMemo\": \"" +
                             QByteArray(300, 'x') + "\"}";
-    ASSERT_EQ(cli({QStringLiteral("site"), QStringLiteral("new"), path("c.sit")}, json).code, 0);
+    ASSERT_EQ(cliAsTyped({QStringLiteral("site"), QStringLiteral("new"), path("c.sit")}, json).code,
+              0);
     const SiteRecord record = SiteRecord::decode(fileBytes(path("c.sit")));
     EXPECT_EQ(record.PostcodeEdit, QStringLiteral("123456789012345"));
     EXPECT_EQ(record.DescriptionMemo.size(), 255);
@@ -201,8 +188,8 @@ TEST(CliSite, BadFilesAndArgumentsAreClearErrors)
     ASSERT_TRUE(shortFile.open(QIODevice::WriteOnly));
     shortFile.write(QByteArray(10394, '\0'));
     shortFile.close();
-    const CliRun shortRun =
-        cli({QStringLiteral("site"), QStringLiteral("show"), path("short.sit")});
+    const Output shortRun =
+        cliAsTyped({QStringLiteral("site"), QStringLiteral("show"), path("short.sit")});
     EXPECT_EQ(shortRun.code, 1);
     EXPECT_EQ(shortRun.err, QStringLiteral("Fehler: Fehler beim Lesen der Datei %1: Lesen über "
                                            "das Dateiende hinaus.\n")
@@ -214,30 +201,32 @@ TEST(CliSite, BadFilesAndArgumentsAreClearErrors)
     ASSERT_TRUE(longFile.open(QIODevice::WriteOnly));
     longFile.write(longer.encode() + QByteArray("rest"));
     longFile.close();
-    const CliRun longRun = cli(
+    const Output longRun = cliAsTyped(
         {QStringLiteral("site"), QStringLiteral("value"), path("long.sit"), QStringLiteral("1")});
     EXPECT_EQ(longRun.code, 0) << longRun.err.toStdString();
     EXPECT_EQ(longRun.out, QStringLiteral("Lang\n"));
 
-    const CliRun missing = cli({QStringLiteral("site"), QStringLiteral("show"), path("fehlt.sit")});
+    const Output missing =
+        cliAsTyped({QStringLiteral("site"), QStringLiteral("show"), path("fehlt.sit")});
     EXPECT_EQ(missing.code, 1);
     EXPECT_EQ(missing.err, QStringLiteral("Fehler: Datei nicht gefunden!\n"));
 
-    ASSERT_EQ(cli({QStringLiteral("site"), QStringLiteral("new"), path("e.sit")}, "{}").code, 0);
+    ASSERT_EQ(cliAsTyped({QStringLiteral("site"), QStringLiteral("new"), path("e.sit")}, "{}").code,
+              0);
     // The category is a service's own word: without a service there is none to give.
-    const CliRun seven =
-        cli({QStringLiteral("site"), QStringLiteral("value"), path("e.sit"), QStringLiteral("7")});
+    const Output seven = cliAsTyped(
+        {QStringLiteral("site"), QStringLiteral("value"), path("e.sit"), QStringLiteral("7")});
     EXPECT_EQ(seven.code, 1);
     EXPECT_TRUE(seven.err.startsWith(QStringLiteral("Fehler: ")));
     EXPECT_TRUE(seven.err.contains(QStringLiteral("--service NR"))) << seven.err.toStdString();
     for (const char* n : {"0", "47", "x"})
-        EXPECT_EQ(
-            cli({QStringLiteral("site"), QStringLiteral("value"), path("e.sit"), QLatin1String(n)})
-                .code,
-            1)
+        EXPECT_EQ(cliAsTyped({QStringLiteral("site"), QStringLiteral("value"), path("e.sit"),
+                              QLatin1String(n)})
+                      .code,
+                  1)
             << n;
-    EXPECT_EQ(cli({QStringLiteral("gibtsnicht")}).code, 1);
-    EXPECT_EQ(cli({QStringLiteral("--home")}).code, 1);
+    EXPECT_EQ(cliAsTyped({QStringLiteral("gibtsnicht")}).code, 1);
+    EXPECT_EQ(cliAsTyped({QStringLiteral("--home")}).code, 1);
 }
 
 // A new file carries the catalogue's numbers in store order, so opening it in the window or
@@ -245,8 +234,9 @@ TEST(CliSite, BadFilesAndArgumentsAreClearErrors)
 TEST(CliSite, NewFileMatchesTheCatalogue)
 {
     installCatalogue();
-    ASSERT_EQ(cli({QStringLiteral("site"), QStringLiteral("new"), path("n.sit")}, sampleJson).code,
-              0);
+    ASSERT_EQ(
+        cliAsTyped({QStringLiteral("site"), QStringLiteral("new"), path("n.sit")}, sampleJson).code,
+        0);
     const SiteRecord record = SiteRecord::decode(fileBytes(path("n.sit")));
 
     pelvaro::test::ScriptedUiServices ui;
@@ -267,39 +257,36 @@ TEST(CliSite, NewFileMatchesTheCatalogue)
 
     // Without a catalogue there is no table to write: refused, nothing written.
     QFile::remove(TestDirs::programDir() + QStringLiteral("/daten/pelvarodaten.db"));
-    EXPECT_EQ(cli({QStringLiteral("site"), QStringLiteral("new"), path("m.sit")}, sampleJson).code,
-              1);
+    EXPECT_EQ(
+        cliAsTyped({QStringLiteral("site"), QStringLiteral("new"), path("m.sit")}, sampleJson).code,
+        1);
     EXPECT_FALSE(QFile::exists(path("m.sit")));
 }
 
 TEST(CliProcess, HelpAndJsonFromAFile)
 {
     installCatalogue();
-    const auto help = runProgram(QStringLiteral("pelvaro-cli"), {QStringLiteral("--help")});
-    ASSERT_TRUE(help.finished);
-    EXPECT_EQ(help.exitCode, 0);
-    EXPECT_TRUE(help.out.contains("site new DATEI.sit"));
+    const Output help = cliProcess({QStringLiteral("--help")});
+    EXPECT_EQ(help.code, 0);
+    EXPECT_TRUE(help.out.contains(QStringLiteral("site new DATEI.sit")));
 
     QFile json(path("in.json"));
     ASSERT_TRUE(json.open(QIODevice::WriteOnly));
     json.write(sampleJson);
     json.close();
-    const auto made = runProgram(QStringLiteral("pelvaro-cli"),
-                                 {QStringLiteral("--home"), TestDirs::programDir(),
-                                  QStringLiteral("site"), QStringLiteral("new"), path("p.sit"),
-                                  QStringLiteral("--from"), path("in.json")});
-    EXPECT_EQ(made.exitCode, 0) << made.err.toStdString();
-    const auto value =
-        runProgram(QStringLiteral("pelvaro-cli"), {QStringLiteral("site"), QStringLiteral("value"),
-                                                   path("p.sit"), QStringLiteral("8")});
-    EXPECT_EQ(value.exitCode, 0);
-    EXPECT_EQ(value.out, QByteArray("J\xC3\xBCrgen\n")) << "UTF-8 on standard output";
+    const Output made = cliProcess({QStringLiteral("--home"), TestDirs::programDir(),
+                                    QStringLiteral("site"), QStringLiteral("new"), path("p.sit"),
+                                    QStringLiteral("--from"), path("in.json")});
+    EXPECT_EQ(made.code, 0) << made.err.toStdString();
+    const Output value = cliProcess(
+        {QStringLiteral("site"), QStringLiteral("value"), path("p.sit"), QStringLiteral("8")});
+    EXPECT_EQ(value.code, 0);
+    EXPECT_EQ(value.out, QString::fromUtf8("J\xC3\xBCrgen\n")) << "UTF-8 on standard output";
 
     // Standard input when --from is missing.
-    const auto piped =
-        runProgram(QStringLiteral("pelvaro-cli"),
-                   {QStringLiteral("site"), QStringLiteral("new"), path("q.sit")}, sampleJson);
-    EXPECT_EQ(piped.exitCode, 0) << piped.err.toStdString();
+    const Output piped =
+        cliProcess({QStringLiteral("site"), QStringLiteral("new"), path("q.sit")}, sampleJson);
+    EXPECT_EQ(piped.code, 0) << piped.err.toStdString();
     EXPECT_EQ(fileBytes(path("q.sit")), fileBytes(path("p.sit")));
 }
 
@@ -309,8 +296,8 @@ TEST(CliSite, CategoryValueIsTheNamedServicesWord)
     installCatalogue();
     // The user's category 21 (list entry 20); the sample catalogue spells it differently per
     // service, and service 6 has no word for it.
-    ASSERT_EQ(cli({QStringLiteral("site"), QStringLiteral("new"), path("k.sit")},
-                  R"({"CategoryCombo": 20})")
+    ASSERT_EQ(cliAsTyped({QStringLiteral("site"), QStringLiteral("new"), path("k.sit")},
+                         R"({"CategoryCombo": 20})")
                   .code,
               0);
     const std::pair<const char*, QString> cases[] = {
@@ -319,15 +306,15 @@ TEST(CliSite, CategoryValueIsTheNamedServicesWord)
         {"6", QString()},
     };
     for (const auto& [service, word] : cases) {
-        const CliRun value =
-            cli({QStringLiteral("site"), QStringLiteral("value"), path("k.sit"),
-                 QStringLiteral("7"), QStringLiteral("--service"), QLatin1String(service)});
+        const Output value =
+            cliAsTyped({QStringLiteral("site"), QStringLiteral("value"), path("k.sit"),
+                        QStringLiteral("7"), QStringLiteral("--service"), QLatin1String(service)});
         EXPECT_EQ(value.code, 0) << service << value.err.toStdString();
         EXPECT_EQ(value.out, word + u'\n') << service;
     }
-    const CliRun unknown =
-        cli({QStringLiteral("site"), QStringLiteral("value"), path("k.sit"), QStringLiteral("7"),
-             QStringLiteral("--service"), QStringLiteral("99999")});
+    const Output unknown =
+        cliAsTyped({QStringLiteral("site"), QStringLiteral("value"), path("k.sit"),
+                    QStringLiteral("7"), QStringLiteral("--service"), QStringLiteral("99999")});
     EXPECT_EQ(unknown.code, 1);
     EXPECT_EQ(unknown.err,
               QStringLiteral("Fehler: Es gibt keinen Suchdienst mit der Nummer 99999.\n"));
@@ -349,7 +336,7 @@ class CliUsage : public ::testing::TestWithParam<UsageCase>
 TEST_P(CliUsage, IsRefusedWithAGermanReason)
 {
     installCatalogue();
-    const CliRun run = cli(GetParam().arguments);
+    const Output run = cliAsTyped(GetParam().arguments);
     EXPECT_EQ(run.code, 1);
     EXPECT_EQ(run.err.section(u'\n', 0, 0), GetParam().firstLine) << run.err.toStdString();
     EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
@@ -403,7 +390,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CliHelpText, AfterACommandIsThatCommandsHelp)
 {
-    const CliRun submit = cli({QStringLiteral("submit"), QStringLiteral("--help")});
+    const Output submit = cliAsTyped({QStringLiteral("submit"), QStringLiteral("--help")});
     EXPECT_EQ(submit.code, 0);
     EXPECT_TRUE(submit.out.startsWith(
         QStringLiteral("Aufruf: pelvaro-cli [--home VERZEICHNIS] submit DATEI.sit [--threads N]")))
@@ -413,17 +400,17 @@ TEST(CliHelpText, AfterACommandIsThatCommandsHelp)
     EXPECT_TRUE(submit.out.contains(QStringLiteral("Exit-Status:\n  0 ")));
 
     // A command made of several shows them all; one of them only itself.
-    const CliRun site = cli({QStringLiteral("site"), QStringLiteral("-h")});
+    const Output site = cliAsTyped({QStringLiteral("site"), QStringLiteral("-h")});
     EXPECT_EQ(site.code, 0);
     for (const char* entry : {"  site new DATEI.sit", "  site show DATEI.sit", "  site value"})
         EXPECT_TRUE(site.out.contains(QLatin1String(entry))) << entry;
-    const CliRun show =
-        cli({QStringLiteral("site"), QStringLiteral("show"), QStringLiteral("--help")});
+    const Output show =
+        cliAsTyped({QStringLiteral("site"), QStringLiteral("show"), QStringLiteral("--help")});
     EXPECT_TRUE(show.out.contains(QStringLiteral("  site show DATEI.sit")));
     EXPECT_FALSE(show.out.contains(QStringLiteral("  site new"))) << show.out.toStdString();
 
     // Before the command, the whole help.
-    const CliRun global = cli({QStringLiteral("-h"), QStringLiteral("submit")});
+    const Output global = cliAsTyped({QStringLiteral("-h"), QStringLiteral("submit")});
     EXPECT_EQ(global.code, 0);
     EXPECT_EQ(global.out, CliCommands::usage());
 }

@@ -286,8 +286,7 @@ class RunningCli
 public:
     explicit RunningCli(const QStringList& arguments)
     {
-        m_process.setProcessEnvironment(pelvaro::test::testEnvironment());
-        m_process.start(pelvaro::test::binaryDir() + QStringLiteral("/pelvaro-cli"), arguments);
+        pelvaro::test::startCli(m_process, arguments);
     }
     ~RunningCli()
     {

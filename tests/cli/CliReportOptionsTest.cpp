@@ -188,11 +188,11 @@ TEST_F(CliReportOptions, TheProgramWritesAReportWithoutADisplay)
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     QProcess program;
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(PELVARO_BINARY_DIR "/pelvaro-cli"),
-                  {QStringLiteral("--home"), TestDirs::programDir(), QStringLiteral("submit"),
-                   m_sit, QStringLiteral("--today"), QStringLiteral("2031-05-17"),
-                   QStringLiteral("--report"), m_rtf});
+    pelvaro::test::startCli(program,
+                            {QStringLiteral("--home"), TestDirs::programDir(),
+                             QStringLiteral("submit"), m_sit, QStringLiteral("--today"),
+                             QStringLiteral("2031-05-17"), QStringLiteral("--report"), m_rtf},
+                            environment);
     ASSERT_TRUE(program.waitForFinished(60000));
     const QByteArray out = program.readAllStandardOutput();
     EXPECT_EQ(program.exitCode(), 3) << "the one service failed";

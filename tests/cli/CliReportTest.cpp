@@ -1,16 +1,16 @@
-#include "cli/CliCommands.h"
 #include "reports/rtf/RtfCodec.h"
 
-#include "ProcessRunner.h"
+#include "CliRun.h"
 #include "TestDirs.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTextStream>
 
 #include <gtest/gtest.h>
 
-using pelvaro::test::runProgram;
+using pelvaro::test::cliAsTyped;
+using pelvaro::test::cliProcess;
+using pelvaro::test::Output;
 using pelvaro::test::TestDirs;
 
 namespace {
@@ -33,12 +33,10 @@ TEST(CliReport, PrintsTheParagraphsOfAnRtfFileAsUtf8)
         "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}}\\pard\\qc\\b Anmeldungsprotokoll\\par"
         "\\pard\\par{\\*\\pn\\pnlvlblt}Gr\\'fc\\'dfe\\tab OK\\tab 200\\par\\pard \\u937?\\line "
         "Ende\\par}");
-    const auto run = runProgram(QStringLiteral("pelvaro-cli"),
-                                {QStringLiteral("report"), QStringLiteral("text"), path});
-    ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+    const Output run = cliProcess({QStringLiteral("report"), QStringLiteral("text"), path});
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
     EXPECT_EQ(run.out.toStdString(), "Anmeldungsprotokoll\n\nGrüße\tOK\t200\nΩ\nEnde\n");
-    EXPECT_TRUE(run.err.isEmpty()) << run.err.constData();
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
 }
 
 TEST(CliReport, ErrorsAreGermanOnStandardErrorWithExitCodeOne)
@@ -61,13 +59,9 @@ TEST(CliReport, ErrorsAreGermanOnStandardErrorWithExitCodeOne)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
-        QString out;
-        QString err;
-        QTextStream outStream(&out);
-        QTextStream errStream(&err);
-        pelvaro::cli::CliCommands commands(outStream, errStream);
-        EXPECT_EQ(commands.run(c.arguments), 1);
-        EXPECT_TRUE(err.startsWith(QString::fromUtf8(c.message))) << err.toStdString();
-        EXPECT_TRUE(out.isEmpty());
+        const Output run = cliAsTyped(c.arguments);
+        EXPECT_EQ(run.code, 1);
+        EXPECT_TRUE(run.err.startsWith(QString::fromUtf8(c.message))) << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty());
     }
 }

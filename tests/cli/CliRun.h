@@ -6,6 +6,8 @@
 #include "TestDirs.h"
 
 #include <QByteArray>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -14,7 +16,10 @@
 
 namespace pelvaro::test {
 
-// What one pelvaro-cli command printed, run in this process with the test's program folder.
+// Every test that runs a pelvaro-cli command goes through these: in this process through the
+// command dispatcher, or through the built program in a process of its own.
+
+// What one pelvaro-cli command printed.
 struct Output
 {
     int code = -1;
@@ -22,25 +27,39 @@ struct Output
     QString err;
 };
 
-inline Output cli(QStringList args, const QByteArray& input = {})
+// One command in this process, the arguments exactly as typed.
+inline Output cliAsTyped(const QStringList& args, const QByteArray& input = {})
 {
     Output o;
     QTextStream out(&o.out);
     QTextStream err(&o.err);
     pelvaro::cli::CliCommands commands(out, err);
     commands.setStandardInput(input);
-    args.prepend(TestDirs::programDir());
-    args.prepend(QStringLiteral("--home"));
     o.code = commands.run(args);
     return o;
 }
 
-// The same, through the built pelvaro-cli in a process of its own.
-inline Output cliProcess(const QStringList& args)
+// One command in this process with the test's program folder as --home.
+inline Output cli(const QStringList& args, const QByteArray& input = {})
 {
-    const ProcessResult result = runProgram(QStringLiteral("pelvaro-cli"), args);
+    return cliAsTyped(QStringList{QStringLiteral("--home"), TestDirs::programDir()} + args, input);
+}
+
+// One command through the built pelvaro-cli, run to its end; the arguments as typed.
+inline Output cliProcess(const QStringList& args, const QByteArray& input = {})
+{
+    const ProcessResult result = runProgram(QStringLiteral("pelvaro-cli"), args, input);
     EXPECT_TRUE(result.finished) << args.join(u' ').toStdString();
     return {result.exitCode, QString::fromUtf8(result.out), QString::fromUtf8(result.err)};
+}
+
+// Starts the built pelvaro-cli in `process`, for a test that works with it while it runs;
+// the environment holds the test's folders unless the test takes some away.
+inline void startCli(QProcess& process, const QStringList& args,
+                     const QProcessEnvironment& environment = testEnvironment())
+{
+    process.setProcessEnvironment(environment);
+    process.start(binaryDir() + QStringLiteral("/pelvaro-cli"), args);
 }
 
 // A site with every field the run's checks ask for.

@@ -77,7 +77,6 @@ struct ChildEnd
 ChildEnd runChild(const QStringList& arguments, int killAfterMs, int status = 0)
 {
     QProcess process;
-    process.setProcessEnvironment(pelvaro::test::testEnvironment());
     ChildEnd end;
     QEventLoop loop;
     bool done = false;
@@ -107,8 +106,8 @@ ChildEnd runChild(const QStringList& arguments, int killAfterMs, int status = 0)
         hung = true;
         process.kill();
     });
-    process.start(pelvaro::test::binaryDir() + QStringLiteral("/pelvaro-cli"),
-                  QStringList{QStringLiteral("--home"), TestDirs::programDir()} + arguments);
+    pelvaro::test::startCli(process, QStringList{QStringLiteral("--home"), TestDirs::programDir()} +
+                                         arguments);
     if (killAfterMs >= 0)
         killer.start(killAfterMs);
     guard.start(60000);

@@ -1,4 +1,4 @@
-#include "ProcessRunner.h"
+#include "CliRun.h"
 #include "QtPrinters.h"
 #include "TestDirs.h"
 #include "TestHttpServer.h"
@@ -11,27 +11,13 @@
 
 #include <gtest/gtest.h>
 
-using pelvaro::test::runProgram;
+using pelvaro::test::cliProcess;
+using pelvaro::test::Output;
 using pelvaro::test::TestDirs;
 using pelvaro::test::TestHttpServer;
 using pelvaro::test::TestNameServer;
 
 namespace {
-
-struct CliRun
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-CliRun cli(const QStringList& args, const QByteArray& input = {})
-{
-    const pelvaro::test::ProcessResult result =
-        runProgram(QStringLiteral("pelvaro-cli"), args, input);
-    EXPECT_TRUE(result.finished) << args.join(u' ').toStdString();
-    return {result.exitCode, QString::fromUtf8(result.out), QString::fromUtf8(result.err)};
-}
 
 QString writeFile(const char* name, const QByteArray& bytes)
 {
@@ -111,8 +97,8 @@ TEST(CliMetaTags, GeneratedTagsImportBackIntoTheSameForm)
         form[QStringLiteral("DateTimePicker")] =
             v.date ? QJsonValue(QLatin1String(v.date)) : QJsonValue(QJsonValue::Null);
 
-        const CliRun generated = cli({QStringLiteral("metatags"), QStringLiteral("generate")},
-                                     QJsonDocument(form).toJson());
+        const Output generated = cliProcess(
+            {QStringLiteral("metatags"), QStringLiteral("generate")}, QJsonDocument(form).toJson());
         ASSERT_EQ(generated.code, 0) << generated.err.toStdString();
         EXPECT_TRUE(generated.err.isEmpty()) << generated.err.toStdString();
         EXPECT_TRUE(generated.out.startsWith(
@@ -125,7 +111,8 @@ TEST(CliMetaTags, GeneratedTagsImportBackIntoTheSameForm)
             writeFile("seite.html",
                       "<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n<title>Test</title>\r\n" +
                           generated.out.toUtf8() + "</head>\r\n<body></body>\r\n</html>\r\n");
-        const CliRun imported = cli({QStringLiteral("metatags"), QStringLiteral("import"), page});
+        const Output imported =
+            cliProcess({QStringLiteral("metatags"), QStringLiteral("import"), page});
         ASSERT_EQ(imported.code, 0) << imported.err.toStdString();
         const ImportOutput output = parseImport(imported.out);
         EXPECT_EQ(output.form, form) << imported.out.toStdString();
@@ -136,16 +123,17 @@ TEST(CliMetaTags, GeneratedTagsImportBackIntoTheSameForm)
 TEST(CliMetaTags, GenerateAnswersTheQuestionNoAndRejectsBadInput)
 {
     // Incomplete: the question goes to standard error and the tags are made anyway.
-    const CliRun partial = cli({QStringLiteral("metatags"), QStringLiteral("generate")},
-                               R"({"EditCopyright": "  Muster  ", "ComboBoxIndizierung": 0})");
+    const Output partial =
+        cliProcess({QStringLiteral("metatags"), QStringLiteral("generate")},
+                   R"({"EditCopyright": "  Muster  ", "ComboBoxIndizierung": 0})");
     EXPECT_EQ(partial.code, 0);
     EXPECT_EQ(partial.out, QStringLiteral("<META NAME=\"copyright\" CONTENT=\"Muster\">\r\n"
                                           "<META NAME=\"robots\" CONTENT=\"INDEX,FOLLOW\">\r\n"));
     EXPECT_EQ(partial.err, QStringLiteral("Sie haben nicht alle Felder ausgefüllt. Möchten Sie "
                                           "zunächst alle Felder ausfüllen?\n"));
 
-    const CliRun nothing =
-        cli({QStringLiteral("metatags"), QStringLiteral("generate")}, R"({"EditAutor": " "})");
+    const Output nothing = cliProcess({QStringLiteral("metatags"), QStringLiteral("generate")},
+                                      R"({"EditAutor": " "})");
     EXPECT_EQ(nothing.code, 1);
     EXPECT_TRUE(nothing.out.isEmpty());
     EXPECT_TRUE(nothing.err.endsWith(QStringLiteral(
@@ -168,7 +156,8 @@ TEST(CliMetaTags, GenerateAnswersTheQuestionNoAndRejectsBadInput)
         {R"({"DateTimePicker": "2027-02-30"})", "\"DateTimePicker\""},
     };
     for (const auto& c : bad) {
-        const CliRun run = cli({QStringLiteral("metatags"), QStringLiteral("generate")}, c.json);
+        const Output run =
+            cliProcess({QStringLiteral("metatags"), QStringLiteral("generate")}, c.json);
         EXPECT_EQ(run.code, 1) << c.json;
         EXPECT_TRUE(run.out.isEmpty()) << c.json;
         EXPECT_TRUE(run.err.startsWith(QStringLiteral("Fehler: "))) << run.err.toStdString();
@@ -186,7 +175,7 @@ TEST(CliMetaTags, ImportPrintsTheFormThenEveryMessage)
                         "<meta name=\"expires\" content=\"Fri, 1 Oct 2027 00:00:00 GMT\">\n"
                         "<meta name=\"keywords\" content=\"" +
                             QByteArray(300, 'k') + "\">\n</HEAD><BODY></BODY></HTML>\n");
-    CliRun run = cli({QStringLiteral("metatags"), QStringLiteral("import"), page});
+    Output run = cliProcess({QStringLiteral("metatags"), QStringLiteral("import"), page});
     EXPECT_EQ(run.code, 0);
     ImportOutput output = parseImport(run.out);
     QJsonObject expected = emptyForm();
@@ -202,8 +191,8 @@ TEST(CliMetaTags, ImportPrintsTheFormThenEveryMessage)
                                          "AUTHOR x 2 Es wurden jeweils die ersten eingelesen!")});
 
     // A warning that ends the import early is still a finished command.
-    run = cli({QStringLiteral("metatags"), QStringLiteral("import"),
-               writeFile("ohne.html", "<html><head lang=\"de\"></head></html>")});
+    run = cliProcess({QStringLiteral("metatags"), QStringLiteral("import"),
+                      writeFile("ohne.html", "<html><head lang=\"de\"></head></html>")});
     EXPECT_EQ(run.code, 0);
     output = parseImport(run.out);
     EXPECT_EQ(output.form, emptyForm());
@@ -212,8 +201,8 @@ TEST(CliMetaTags, ImportPrintsTheFormThenEveryMessage)
                                          "vorhanden! Bitte überprüfen Sie, ob es sich um eine "
                                          "HTML-Datei handelt.")});
 
-    run = cli({QStringLiteral("metatags"), QStringLiteral("import"),
-               TestDirs::root() + QStringLiteral("/fehlt.html")});
+    run = cliProcess({QStringLiteral("metatags"), QStringLiteral("import"),
+                      TestDirs::root() + QStringLiteral("/fehlt.html")});
     EXPECT_EQ(run.code, 1);
     output = parseImport(run.out);
     EXPECT_EQ(output.form, emptyForm());
@@ -226,12 +215,12 @@ TEST(CliMetaTags, HeadShowsTheSectionThroughItsEndTag)
     const QString page = writeFile(
         "kopf.html", "<!DOCTYPE html>\r\n<html><Head>\r\n<title>Kopf</title>\r\n</HEAD>\r\n"
                      "<body>nicht mehr</body></html>\r\n");
-    CliRun run = cli({QStringLiteral("metatags"), QStringLiteral("head"), page});
+    Output run = cliProcess({QStringLiteral("metatags"), QStringLiteral("head"), page});
     EXPECT_EQ(run.code, 0);
     EXPECT_EQ(run.out, QStringLiteral("<Head>\r\n<title>Kopf</title>\r\n</HEAD>\n"));
 
-    run = cli({QStringLiteral("metatags"), QStringLiteral("head"),
-               writeFile("offen.html", "<html><head><title>x</title><body></body></html>")});
+    run = cliProcess({QStringLiteral("metatags"), QStringLiteral("head"),
+                      writeFile("offen.html", "<html><head><title>x</title><body></body></html>")});
     EXPECT_EQ(run.code, 1);
     EXPECT_EQ(run.out, QStringLiteral("Warnung: Die Datei ist fehlerhaft: Das Ende des "
                                       "HEAD-Abschnitts konnte nicht gefunden werden oder ist "
@@ -247,9 +236,10 @@ TEST(CliPing, ReportsEachStepAndSucceedsWhenTheWebPortAnswers)
                                  QString::fromLatin1(unknowing.address()),
                                  QStringLiteral("--timeout"), QStringLiteral("2000")};
 
-    CliRun run = cli(QStringList{QStringLiteral("ping"),
-                                 QStringLiteral("http://localhost:%1/index.html").arg(web.port())} +
-                     options);
+    Output run =
+        cliProcess(QStringList{QStringLiteral("ping"),
+                               QStringLiteral("http://localhost:%1/index.html").arg(web.port())} +
+                   options);
     EXPECT_EQ(run.code, 0) << run.out.toStdString() << run.err.toStdString();
     QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 5) << run.out.toStdString();
@@ -259,8 +249,8 @@ TEST(CliPing, ReportsEachStepAndSucceedsWhenTheWebPortAnswers)
         QStringLiteral("WEB-SERVER OK: Port %1 von 127.0.0.1 antwortet in ").arg(web.port())))
         << run.out.toStdString();
 
-    run = cli(QStringList{QStringLiteral("ping"), QStringLiteral("http://nirgends.example/")} +
-              options);
+    run = cliProcess(
+        QStringList{QStringLiteral("ping"), QStringLiteral("http://nirgends.example/")} + options);
     EXPECT_EQ(run.code, 3) << "checked, and nothing answered";
     EXPECT_EQ(run.out, QStringLiteral("Host 'nirgends.example' wird aufglöst...\n"
                                       "TEST FEHLGESCHLAGEN! Fehlermeldung: Unbekannter Host "
@@ -272,7 +262,8 @@ TEST(CliPing, ReportsEachStepAndSucceedsWhenTheWebPortAnswers)
         QString warning;
     } refused[] = {{"ftp://www.example.org", FormatWarning}, {"http://", EmptyWarning}};
     for (const auto& c : refused) {
-        run = cli(QStringList{QStringLiteral("ping"), QString::fromUtf8(c.address)} + options);
+        run =
+            cliProcess(QStringList{QStringLiteral("ping"), QString::fromUtf8(c.address)} + options);
         EXPECT_EQ(run.code, 1) << c.address;
         EXPECT_TRUE(run.out.isEmpty()) << c.address;
         EXPECT_EQ(run.err, QStringLiteral("Fehler: ") + c.warning + u'\n') << c.address;

@@ -43,7 +43,7 @@ MainMenus::MainMenus(base::UiServices& ui, site::SiteDocument& document,
         return added;
     };
 
-    m_fileMenu = menu(QT_TR_NOOP("&Datei"), "MenuDatei");
+    m_fileMenu = menu(QT_TR_NOOP("&Datei"), "FileMenu");
     addItems(m_fileMenu, {
                              {"ActionNeu", 14, QT_TR_NOOP("N&eu"), Icon::New,
                               onDocument(&site::SiteDocument::New), Qt::CTRL | Qt::Key_N},
@@ -62,7 +62,7 @@ MainMenus::MainMenus(base::UiServices& ui, site::SiteDocument& document,
             [this] { m_ui.guarded([this] { rebuildRecentFiles(); }); });
     rebuildRecentFiles();
 
-    addItems(menu(QT_TR_NOOP("A&ktualisierung"), "MenuAktualisierung"),
+    addItems(menu(QT_TR_NOOP("A&ktualisierung"), "UpdatesMenu"),
              {
                  {"ActionSuchdiensteAktualisieren", 12, QT_TR_NOOP("S&uchdienste aktualisieren"),
                   Icon::Refresh, emitting(&MainMenus::catalogueUpdateRequested)},
@@ -77,7 +77,7 @@ MainMenus::MainMenus(base::UiServices& ui, site::SiteDocument& document,
     options->setProperty(helpContextProperty, 21);
     connect(options, &QAction::triggered, this, &MainMenus::optionsRequested);
 
-    addItems(menu(QT_TR_NOOP("&Hilfe"), "MenuHilfe"),
+    addItems(menu(QT_TR_NOOP("&Hilfe"), "HelpMenu"),
              {
                  {"ActionInhalt", 1, QT_TR_NOOP("&Inhalt"), Icon::Help},
                  {"ActionHinweise", 99, QT_TR_NOOP("10 &wichtige Hinweise!"), Icon::Info},

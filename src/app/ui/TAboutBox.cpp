@@ -73,10 +73,10 @@ TAboutBox::TAboutBox(base::UiServices& ui, const QString& catalogueVersion, QWid
     m_versionRow->setFixedHeight(m_versions->sizeHint().height() + 4);
 
     auto* maker = new QLabel(AboutInfo::makerText(), this);
-    maker->setObjectName(QStringLiteral("LabelHersteller"));
+    maker->setObjectName(QStringLiteral("MakerLabel"));
     maker->setAlignment(Qt::AlignHCenter);
     auto* ok = new QPushButton(tr("&OK"), this);
-    ok->setObjectName(QStringLiteral("OKButton"));
+    ok->setObjectName(QStringLiteral("OkButton"));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 

@@ -68,7 +68,7 @@ TEinstellungenDialog::TEinstellungenDialog(base::UiServices& ui, base::Settings&
     setWindowTitle(tr("Programmoptionen"));
 
     auto* general = new QGroupBox(tr("Sonstige Einstellungen"), this);
-    general->setObjectName(QStringLiteral("GroupBoxSonstiges"));
+    general->setObjectName(QStringLiteral("OtherGroupBox"));
     m_threads = new QLineEdit(general);
     m_threads->setObjectName(QStringLiteral("EditAnzThreads"));
     m_threads->setFixedWidth(40);
@@ -87,7 +87,7 @@ TEinstellungenDialog::TEinstellungenDialog(base::UiServices& ui, base::Settings&
     generalLayout->addWidget(m_overwrite);
 
     auto* proxy = new QGroupBox(tr("Proxy"), this);
-    proxy->setObjectName(QStringLiteral("GroupBoxProxy"));
+    proxy->setObjectName(QStringLiteral("ProxyGroupBox"));
     m_choices = new QButtonGroup(this);
     auto* choicesRow = new QHBoxLayout;
     const struct
@@ -131,7 +131,7 @@ TEinstellungenDialog::TEinstellungenDialog(base::UiServices& ui, base::Settings&
     proxyLayout->addLayout(address);
 
     auto* ok = new QPushButton(tr("&OK"), this);
-    ok->setObjectName(QStringLiteral("OKButton"));
+    ok->setObjectName(QStringLiteral("OkButton"));
     ok->setDefault(true);
     auto* cancel = new QPushButton(tr("&Abbrechen"), this);
     cancel->setObjectName(QStringLiteral("CancelButton"));

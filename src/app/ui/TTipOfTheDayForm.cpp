@@ -103,7 +103,7 @@ TTipOfTheDayForm::TTipOfTheDayForm(base::UiServices& ui, TipsFile tips, bool sho
     m_showOnStartup->setText(tr("Tips beim nächsten Programmstart zeigen"));
     m_showOnStartup->setChecked(showOnStartup);
     auto* ok = new QPushButton(tr("&OK"), this);
-    ok->setObjectName(QStringLiteral("OKButton"));
+    ok->setObjectName(QStringLiteral("OkButton"));
     ok->setDefault(true);
     auto* next = new QPushButton(tr("&Nächster Tip"), this);
     next->setObjectName(QStringLiteral("NextButton"));

@@ -65,7 +65,7 @@ DetailsWindow::DetailsWindow(base::UiServices& ui, QWidget* parent)
     // thousand addresses open as fast as ten.
     m_addressModel = new QStringListModel(this);
     m_addressList = new QListView(this);
-    m_addressList->setObjectName(QStringLiteral("ListeAdressen"));
+    m_addressList->setObjectName(QStringLiteral("AddressList"));
     m_addressList->setModel(m_addressModel);
     m_addressList->setUniformItemSizes(true);
     m_addressList->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -83,7 +83,7 @@ DetailsWindow::DetailsWindow(base::UiServices& ui, QWidget* parent)
     connect(m_url2, &QLabel::linkActivated, this, [this] { openLink(m_texts.url2Address); });
 
     m_ok = new QPushButton(tr("OK"), this);
-    m_ok->setObjectName(QStringLiteral("ButtonOK"));
+    m_ok->setObjectName(QStringLiteral("OkButton"));
     m_ok->setDefault(true);
     m_ok->setMinimumWidth(75);
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);

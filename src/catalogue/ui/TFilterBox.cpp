@@ -152,7 +152,7 @@ QLayout* TFilterBox::buildDateRow()
                               tr("Nur Suchdienste, bei denen Ihre Web-Site vor dem ")));
     dateRow->addWidget(m_picker);
     auto* registered = new QLabel(tr("registriert wurde"), this);
-    registered->setObjectName(QStringLiteral("RegistriertLabel"));
+    registered->setObjectName(QStringLiteral("RegisteredLabel"));
     dateRow->addWidget(registered);
     dateRow->addStretch(1);
     return dateRow;
@@ -161,12 +161,12 @@ QLayout* TFilterBox::buildDateRow()
 QLayout* TFilterBox::buildButtons()
 {
     auto* ok = new QPushButton(tr("&OK"), this);
-    ok->setObjectName(QStringLiteral("OKBtn"));
+    ok->setObjectName(QStringLiteral("OkButton"));
     ok->setDefault(true);
     auto* cancel = new QPushButton(tr("&Abbrechen"), this);
-    cancel->setObjectName(QStringLiteral("CancelBtn"));
+    cancel->setObjectName(QStringLiteral("CancelButton"));
     auto* help = new QPushButton(tr("&Hilfe"), this);
-    help->setObjectName(QStringLiteral("HelpBtn"));
+    help->setObjectName(QStringLiteral("HelpButton"));
     help->setAutoDefault(false);
     cancel->setAutoDefault(false);
     connect(ok, &QPushButton::clicked, this, &TFilterBox::onOk);
@@ -217,7 +217,7 @@ QCheckBox* TFilterBox::addBox(FilterCriteria::Criterion box, const QString& capt
 QWidget* TFilterBox::buildKinds()
 {
     auto* group = new QGroupBox(tr("Typen"), this);
-    group->setObjectName(QStringLiteral("TypenGroupBox"));
+    group->setObjectName(QStringLiteral("KindsGroupBox"));
     group->setToolTip(tr("Wählen Sie eine Kategorie"));
     const struct
     {

@@ -55,11 +55,11 @@ PrintPreviewWindow::PrintPreviewWindow(const QString& documentName, PagePainter 
     createToolBar(bar);
 
     auto* print = new QPushButton(tr("&Drucken ..."), this);
-    print->setObjectName(QStringLiteral("BtnDrucken"));
+    print->setObjectName(QStringLiteral("PrintButton"));
     print->setToolTip(tr("Schließt die Seitenansicht und öffnet den Druckdialog"));
     connect(print, &QPushButton::clicked, this, [this] { done(PrintRequested); });
     auto* close = new QPushButton(tr("&Schließen"), this);
-    close->setObjectName(QStringLiteral("BtnSchliessen"));
+    close->setObjectName(QStringLiteral("CloseButton"));
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
 
     // The pages are turned at the foot of the window, beside the buttons, which leaves the

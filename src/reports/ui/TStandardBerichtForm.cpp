@@ -69,19 +69,19 @@ TStandardBerichtForm::TStandardBerichtForm(base::UiServices& ui, QWidget* parent
     m_list->header()->setStretchLastSection(false);
 
     auto* close = new QPushButton(tr("&Schließen"), this);
-    close->setObjectName(QStringLiteral("BtnSchliessen"));
+    close->setObjectName(QStringLiteral("CloseButton"));
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     auto* print = new QPushButton(tr("&Drucken"), this);
-    print->setObjectName(QStringLiteral("BtnDrucken"));
+    print->setObjectName(QStringLiteral("PrintButton"));
     connect(print, &QPushButton::clicked, this,
             [this] { m_ui.guarded([this] { printReport(); }); });
     // Alt+A belongs to the view list's label already.
     auto* preview = new QPushButton(tr("S&eitenansicht"), this);
-    preview->setObjectName(QStringLiteral("BtnSeitenansicht"));
+    preview->setObjectName(QStringLiteral("PreviewButton"));
     connect(preview, &QPushButton::clicked, this,
             [this] { m_ui.guarded([this] { previewReport(); }); });
     auto* help = new QPushButton(tr("&Hilfe"), this);
-    help->setObjectName(QStringLiteral("BtnHilfe"));
+    help->setObjectName(QStringLiteral("HelpButton"));
     connect(help, &QPushButton::clicked, this, [this] { m_ui.ShowHelp(HelpContext); });
 
     using base::ui::ProgramIcons;

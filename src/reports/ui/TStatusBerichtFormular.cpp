@@ -329,12 +329,12 @@ void TStatusBerichtFormular::createMenus()
     auto* bar = new QMenuBar(this);
     bar->setObjectName(QStringLiteral("MainMenu"));
     QMenu* file = bar->addMenu(tr("&Datei"));
-    file->setObjectName(QStringLiteral("MenuDatei"));
+    file->setObjectName(QStringLiteral("FileMenu"));
     file->addActions({m_open, m_save, m_saveAs, m_printPreview, m_print});
     file->addSeparator();
     file->addAction(m_exit);
     QMenu* edit = bar->addMenu(tr("&Bearbeiten"));
-    edit->setObjectName(QStringLiteral("MenuBearbeiten"));
+    edit->setObjectName(QStringLiteral("EditMenu"));
     edit->addActions({m_undo});
     edit->addSeparator();
     edit->addActions({m_cut, m_copy, m_paste});

@@ -38,7 +38,7 @@ KeywordsDialog::KeywordsDialog(base::UiServices& ui, QWidget* parent) : QDialog(
         grid->setColumnMinimumWidth(column * 2, 24);
 
     auto* ok = new QPushButton(tr("&OK"), this);
-    ok->setObjectName(QStringLiteral("OKButton"));
+    ok->setObjectName(QStringLiteral("OkButton"));
     ok->setDefault(true);
     auto* cancel = new QPushButton(tr("&Abbrechen"), this);
     cancel->setObjectName(QStringLiteral("CancelButton"));

@@ -209,7 +209,7 @@ void SiteDescriptionPage::createLayout()
     };
 
     auto* siteGroup = new QGroupBox(tr("Angaben zur Web-Site"), this);
-    siteGroup->setObjectName(QStringLiteral("GroupBoxWebSite"));
+    siteGroup->setObjectName(QStringLiteral("WebSiteGroupBox"));
     QGridLayout* siteGrid = makeGrid(siteGroup, 2);
     for (int tag = 0; tag <= 2; ++tag)
         addRow(siteGrid, tag, 0, tag,
@@ -230,13 +230,13 @@ void SiteDescriptionPage::createLayout()
     keywordsLabel->setText(keywordsLabel->text().replace(QLatin1Char(' '), QLatin1Char('\n')));
 
     auto* personGroup = new QGroupBox(tr("Ansprechpartner und Webmaster"), this);
-    personGroup->setObjectName(QStringLiteral("GroupBoxWebmaster"));
+    personGroup->setObjectName(QStringLiteral("WebmasterGroupBox"));
     QGridLayout* personGrid = makeGrid(personGroup, 1);
     for (int tag = 8; tag <= 16; ++tag)
         addRow(personGrid, tag - 8, 0, tag, m_controls[size_t(tag)]);
 
     auto* companyGroup = new QGroupBox(tr("Firma und Kontakt"), this);
-    companyGroup->setObjectName(QStringLiteral("GroupBoxFirma"));
+    companyGroup->setObjectName(QStringLiteral("CompanyGroupBox"));
     QGridLayout* companyGrid = makeGrid(companyGroup, 2);
     for (int tag = 17; tag <= 28; ++tag)
         addRow(companyGrid, (tag - 17) % 6, (tag - 17) / 6, tag, m_controls[size_t(tag)]);

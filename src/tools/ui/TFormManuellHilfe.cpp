@@ -54,7 +54,7 @@ TFormManuellHilfe::TFormManuellHilfe(base::UiServices& ui, catalogue::TDataModul
     m_registrationLink = createLink(QStringLiteral("URLLinkAnmeldung"));
 
     m_remark = new QPlainTextEdit(this);
-    m_remark->setObjectName(QStringLiteral("MemoBemerkung"));
+    m_remark->setObjectName(QStringLiteral("RemarkText"));
     m_remark->setReadOnly(true);
     m_remark->setFocusPolicy(Qt::NoFocus);
     m_remark->setTextInteractionFlags(Qt::NoTextInteraction);
@@ -62,12 +62,12 @@ TFormManuellHilfe::TFormManuellHilfe(base::UiServices& ui, catalogue::TDataModul
     m_remark->installEventFilter(this);
 
     m_registered = new QPushButton(tr("Anmeldung durchgeführt"), this);
-    m_registered->setObjectName(QStringLiteral("ButtonAnmeldungDurchgefuehrt"));
+    m_registered->setObjectName(QStringLiteral("RegistrationDoneButton"));
     m_registered->setAutoDefault(false);
     connect(m_registered, &QPushButton::clicked, this,
             [this] { m_ui.guarded([this] { registrationDone(); }); });
     auto* help = new QPushButton(tr("Hilfe"), this);
-    help->setObjectName(QStringLiteral("ButtonHilfe"));
+    help->setObjectName(QStringLiteral("HelpButton"));
     help->setAutoDefault(false);
     connect(help, &QPushButton::clicked, this,
             [this] { m_ui.ShowHelp(ManualAssistant::HelpContext); });
@@ -75,7 +75,7 @@ TFormManuellHilfe::TFormManuellHilfe(base::UiServices& ui, catalogue::TDataModul
     connect(f1, &QShortcut::activated, this,
             [this] { m_ui.ShowHelp(ManualAssistant::HelpContext); });
     auto* close = new QPushButton(tr("Schließen"), this);
-    close->setObjectName(QStringLiteral("ButtonSchliessen"));
+    close->setObjectName(QStringLiteral("CloseButton"));
     close->setAutoDefault(false);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -136,7 +136,7 @@ void TFormManuellHilfe::changeEvent(QEvent* event)
 QWidget* TFormManuellHilfe::createValueButtons()
 {
     auto* group = new QGroupBox(tr("Kenndaten-Felder"), this);
-    group->setObjectName(QStringLiteral("GroupBoxKenndaten"));
+    group->setObjectName(QStringLiteral("SiteValuesGroupBox"));
     auto* layout = new QVBoxLayout(group);
     layout->setContentsMargins(3, 2, 3, 3);
     layout->setSpacing(2);

@@ -8,19 +8,20 @@
 namespace pelvaro::updates::ui {
 
 TWebInfoFileWindow::TWebInfoFileWindow(const QString& text, QWidget* parent)
-    : QDialog(parent), m_memo(new QPlainTextEdit(this)), m_btnOk(new QPushButton(tr("&Ok"), this))
+    : QDialog(parent), m_memo(new QPlainTextEdit(this)),
+      m_okButton(new QPushButton(tr("&Ok"), this))
 {
     setObjectName(QStringLiteral("TWebInfoFileWindow"));
     setWindowTitle(tr("Info-Datei"));
-    m_memo->setObjectName(QStringLiteral("memInfo"));
+    m_memo->setObjectName(QStringLiteral("InfoText"));
     m_memo->setReadOnly(true);
     m_memo->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_memo->setPlainText(text);
-    m_btnOk->setObjectName(QStringLiteral("btnOk"));
-    m_btnOk->setDefault(true);
-    connect(m_btnOk, &QPushButton::clicked, this, &QDialog::accept);
+    m_okButton->setObjectName(QStringLiteral("OkButton"));
+    m_okButton->setDefault(true);
+    connect(m_okButton, &QPushButton::clicked, this, &QDialog::accept);
 
     const QScreen* screen =
         parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
@@ -35,7 +36,7 @@ void TWebInfoFileWindow::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
     m_memo->setGeometry(10, 10, width() - 25, height() - 80);
-    m_btnOk->setGeometry((width() - 68) / 2, height() - 56, 68, 22);
+    m_okButton->setGeometry((width() - 68) / 2, height() - 56, 68, 22);
 }
 
 std::unique_ptr<TWebInfoFileWindow> TWebInfoFileWindow::ForPicture(QWidget* parent)

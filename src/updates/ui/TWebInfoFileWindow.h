@@ -26,7 +26,7 @@ protected:
 
 private:
     QPlainTextEdit* m_memo;
-    QPushButton* m_btnOk;
+    QPushButton* m_okButton;
 };
 
 } // namespace pelvaro::updates::ui

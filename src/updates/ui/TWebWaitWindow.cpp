@@ -8,21 +8,21 @@
 namespace pelvaro::updates::ui {
 
 TWebWaitWindow::TWebWaitWindow(const QString& text, QWidget* parent)
-    : TransferDialog(parent), m_lblText(new QLabel(text, this)),
-      m_btnCancel(new QPushButton(tr("Abbrechen"), this))
+    : TransferDialog(parent), m_textLabel(new QLabel(text, this)),
+      m_cancelButton(new QPushButton(tr("Abbrechen"), this))
 {
     setObjectName(QStringLiteral("TWebWaitWindow"));
     setWindowTitle(tr("Bitte warten ..."));
     setFixedSize(240, 100);
     setCursor(Qt::WaitCursor);
-    m_lblText->setObjectName(QStringLiteral("lblText"));
-    m_lblText->setAlignment(Qt::AlignCenter);
-    m_lblText->setGeometry(8, 16, 224, 32);
-    m_btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    m_btnCancel->setGeometry(82, 62, 75, 25);
+    m_textLabel->setObjectName(QStringLiteral("TextLabel"));
+    m_textLabel->setAlignment(Qt::AlignCenter);
+    m_textLabel->setGeometry(8, 16, 224, 32);
+    m_cancelButton->setObjectName(QStringLiteral("CancelButton"));
+    m_cancelButton->setGeometry(82, 62, 75, 25);
     // The one control that still does something gets the ordinary pointer.
-    m_btnCancel->setCursor(Qt::ArrowCursor);
-    connect(m_btnCancel, &QPushButton::clicked, this, &TWebWaitWindow::cancelTransfer);
+    m_cancelButton->setCursor(Qt::ArrowCursor);
+    connect(m_cancelButton, &QPushButton::clicked, this, &TWebWaitWindow::cancelTransfer);
 }
 
 TWebWaitWindow::~TWebWaitWindow() = default;

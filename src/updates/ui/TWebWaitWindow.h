@@ -24,8 +24,8 @@ public:
     static std::unique_ptr<TWebWaitWindow> ForPicture(QWidget* parent = nullptr);
 
 private:
-    QLabel* m_lblText;
-    QPushButton* m_btnCancel;
+    QLabel* m_textLabel;
+    QPushButton* m_cancelButton;
 };
 
 } // namespace pelvaro::updates::ui

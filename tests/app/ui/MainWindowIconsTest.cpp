@@ -44,7 +44,7 @@ TEST(MainWindowIcons, ToolBarsAndMenusShowTheirCommandsPictures)
             }
         }
     }
-    for (const char* name : {"MenuDatei", "MenuAktualisierung", "MenuHilfe", "ListContextMenu"}) {
+    for (const char* name : {"FileMenu", "UpdatesMenu", "HelpMenu", "ListContextMenu"}) {
         const auto* menu = window.findChild<QMenu*>(QLatin1String(name));
         ASSERT_NE(menu, nullptr) << name;
         for (const QAction* action : menu->actions()) {

@@ -12,6 +12,7 @@
 
 #include "CatalogueFixture.h"
 #include "FilledSite.h"
+#include "ModalDriver.h"
 #include "ScriptedUiServices.h"
 #include "TestDirs.h"
 #include "TestHttpServer.h"
@@ -25,7 +26,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
-#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -38,6 +38,10 @@ using pelvaro::catalogue::TDataModule1;
 using pelvaro::submit::ui::TThreadForm;
 using pelvaro::submit::ui::TVorschauForm;
 using pelvaro::test::engine;
+using pelvaro::test::LeftOpen;
+using pelvaro::test::ModalDriver;
+using pelvaro::test::ModalWait;
+using pelvaro::test::onModal;
 using pelvaro::test::ScriptedAnswer;
 using pelvaro::test::ScriptedUiServices;
 using pelvaro::test::TestDirs;
@@ -148,19 +152,10 @@ protected:
     void preview(const std::function<void(TVorschauForm&)>& work)
     {
         window->pageControl()->setCurrentIndex(3);
-        bool seen = false;
-        QTimer::singleShot(0, [&] {
-            auto* form = qobject_cast<TVorschauForm*>(QApplication::activeModalWidget());
-            ASSERT_NE(form, nullptr);
-            seen = true;
-            work(*form);
-            if (form->isVisible()) {
-                ADD_FAILURE() << "the preview was left open";
-                form->reject();
-            }
-        });
+        const ModalDriver driver =
+            onModal<TVorschauForm>(work, ModalWait().leftOpen(LeftOpen::Failure));
         window->findChild<QAction*>(QStringLiteral("ActionVorschau"))->trigger();
-        EXPECT_TRUE(seen);
+        EXPECT_TRUE(driver.seen());
     }
 
     static QStringList row(const QTreeWidget* list, int index)
@@ -241,32 +236,17 @@ TEST_F(MainWindowPreviewTest, StartingFromThePreviewRunsTheRealRun)
 {
     openSite();
     // The preview's start goes the normal way: the connection notice, then the scheduler.
-    bool schedulerSeen = false;
-    bool waiting = true;
-    // The scheduler opens once the preview's own loop has ended; until then the preview is
-    // still the modal window, so the look is repeated.
-    std::function<void()> driveScheduler = [&] {
-        auto* scheduler = qobject_cast<TThreadForm*>(QApplication::activeModalWidget());
-        if (!waiting)
-            return;
-        if (!scheduler) {
-            QTimer::singleShot(0, driveScheduler);
-            return;
-        }
-        schedulerSeen = true;
-        auto* start = scheduler->findChild<QPushButton*>(QStringLiteral("StartenButton"));
+    // The scheduler opens once the preview's own loop has ended.
+    const ModalDriver scheduler = onModal<TThreadForm>([](TThreadForm& form) {
+        auto* start = form.findChild<QPushButton*>(QStringLiteral("StartenButton"));
         start->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !start->isEnabled(); }, 60000));
-        scheduler->findChild<QPushButton*>(QStringLiteral("SchliessenButton"))->click();
-    };
+        form.findChild<QPushButton*>(QStringLiteral("SchliessenButton"))->click();
+    });
     preview([&](TVorschauForm& form) {
-        QTimer::singleShot(0, driveScheduler);
         form.findChild<QPushButton*>(QStringLiteral("StartButton"))->click();
     });
-    // A look still queued ends here, not in a later test.
-    waiting = false;
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(schedulerSeen);
+    EXPECT_TRUE(scheduler.seen());
     EXPECT_EQ(server.requests().size(), 2);
     QStringList succeeded = window->ErfolgreichListe;
     succeeded.sort();
@@ -310,16 +290,13 @@ TEST_F(MainWindowPreviewTest, TheRunsChecksComeFirst)
         const qsizetype shown = ui.messageTexts().size();
         window->pageControl()->setCurrentIndex(3);
         // No preview window may come up; should one, this closes it instead of hanging. The
-        // timer ends with the case, so it cannot reach into a later one.
-        QTimer guard;
-        guard.setSingleShot(true);
-        QObject::connect(&guard, &QTimer::timeout, [] {
-            if (QWidget* modal = QApplication::activeModalWidget()) {
-                ADD_FAILURE() << "a window came up: " << modal->objectName().toStdString();
-                modal->close();
-            }
-        });
-        guard.start(0);
+        // guard ends with the case, so it cannot reach into a later one.
+        const ModalDriver guard = onModal(
+            [](QWidget& modal) {
+                ADD_FAILURE() << "a window came up: " << modal.objectName().toStdString();
+                modal.close();
+            },
+            ModalWait().optional());
         window->findChild<QAction*>(QStringLiteral("ActionVorschau"))->trigger();
         EXPECT_EQ(ui.messageTexts().mid(shown), QStringList{c.message});
         EXPECT_EQ(window->pageControl()->currentIndex(), c.page) << c.message.toStdString();

@@ -16,6 +16,7 @@
 
 #include "CatalogueFixture.h"
 #include "FilledSite.h"
+#include "ModalDriver.h"
 #include "ScriptedUiServices.h"
 #include "TestDirs.h"
 #include "TestHttpServer.h"
@@ -36,7 +37,6 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
-#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -51,6 +51,10 @@ using pelvaro::base::MessageAnswer;
 using pelvaro::catalogue::TDataModule1;
 using pelvaro::submit::ui::TThreadForm;
 using pelvaro::test::engine;
+using pelvaro::test::LeftOpen;
+using pelvaro::test::ModalDriver;
+using pelvaro::test::ModalWait;
+using pelvaro::test::onModal;
 using pelvaro::test::ScriptedAnswer;
 using pelvaro::test::ScriptedUiServices;
 using pelvaro::test::TestDirs;
@@ -120,19 +124,10 @@ protected:
     void submit(const std::function<void(TThreadForm&)>& work)
     {
         window->pageControl()->setCurrentIndex(3);
-        bool seen = false;
-        QTimer::singleShot(0, [&] {
-            auto* form = qobject_cast<TThreadForm*>(QApplication::activeModalWidget());
-            ASSERT_NE(form, nullptr);
-            seen = true;
-            work(*form);
-            if (form->isVisible()) {
-                ADD_FAILURE() << "the scheduler window was left open";
-                form->hide();
-            }
-        });
+        const ModalDriver driver =
+            onModal<TThreadForm>(work, ModalWait().leftOpen(LeftOpen::Failure));
         window->findChild<QAction*>(QStringLiteral("SubmitBtn"))->trigger();
-        EXPECT_TRUE(seen);
+        EXPECT_TRUE(driver.seen());
     }
 
     QStringList column(const char* view, int column) const
@@ -158,13 +153,11 @@ TEST_F(MainWindowRunTest, ARunToItsEndShowsItsOutcomeOnTheStatusPage)
     server.script("/gamma", ScriptedAnswer::ok("Auch gut"));
     fillSite();
     // Two workers, set in "Optionen": the next run uses them.
-    QTimer::singleShot(0, [] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        ASSERT_NE(dialog, nullptr);
-        auto* threads = dialog->findChild<QLineEdit*>(QStringLiteral("EditAnzThreads"));
+    const ModalDriver options = onModal([](QWidget& dialog) {
+        auto* threads = dialog.findChild<QLineEdit*>(QStringLiteral("EditAnzThreads"));
         ASSERT_NE(threads, nullptr);
         threads->setText(QStringLiteral("2"));
-        dialog->findChild<QPushButton*>(QStringLiteral("OKButton"))->click();
+        dialog.findChild<QPushButton*>(QStringLiteral("OkButton"))->click();
     });
     window->findChild<QAction*>(QStringLiteral("ActionOptionen"))->trigger();
     EXPECT_EQ(settings->settings().threadCount, 2);
@@ -221,12 +214,10 @@ TEST_F(MainWindowRunTest, ARunToItsEndShowsItsOutcomeOnTheStatusPage)
     // The reports of the run: the status report in its window, built from the lists, and
     // the standard report with every row.
     QString reportText;
-    QTimer::singleShot(0, [&] {
-        QWidget* report = QApplication::activeModalWidget();
-        ASSERT_NE(report, nullptr);
-        reportText = report->findChild<QTextEdit*>(QStringLiteral("Editor"))->toPlainText();
+    const ModalDriver statusReport = onModal([&](QWidget& report) {
+        reportText = report.findChild<QTextEdit*>(QStringLiteral("Editor"))->toPlainText();
         ui.answer(MessageAnswer::No); // "Änderungen in der Datei Unbenannt speichern?"
-        report->close();
+        report.close();
     });
     window->findChild<QAction*>(QStringLiteral("BtnRTFBericht"))->trigger();
     EXPECT_TRUE(reportText.contains(QStringLiteral("Anmeldungsprotokoll")));
@@ -234,12 +225,10 @@ TEST_F(MainWindowRunTest, ARunToItsEndShowsItsOutcomeOnTheStatusPage)
     EXPECT_TRUE(reportText.contains(QStringLiteral("Beta\tNot Found\t404")))
         << reportText.toStdString();
     int standardRows = 0;
-    QTimer::singleShot(0, [&] {
-        QWidget* standard = QApplication::activeModalWidget();
-        ASSERT_NE(standard, nullptr);
-        standardRows = standard->findChild<QTreeWidget*>(QStringLiteral("xxOvcDataReportAlles"))
+    const ModalDriver standardReport = onModal([&](QWidget& standard) {
+        standardRows = standard.findChild<QTreeWidget*>(QStringLiteral("xxOvcDataReportAlles"))
                            ->topLevelItemCount();
-        standard->close();
+        standard.close();
     });
     window->findChild<QAction*>(QStringLiteral("BtnStandardBericht"))->trigger();
     EXPECT_EQ(standardRows, 3);
@@ -340,21 +329,15 @@ TEST_F(MainWindowRunTest, HelpMenuShowsTheTipOfTheDayAndTheAboutBox)
     settings->settings().catalogueVersion = QStringLiteral("3.0");
     const auto whileModal = [](const char* action, QWidget* window,
                                const std::function<void(QDialog&)>& work) {
-        bool seen = false;
-        QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
-            seen = true;
-            work(*dialog);
-        });
+        const ModalDriver driver = onModal<QDialog>(work);
         window->findChild<QAction*>(QLatin1String(action))->trigger();
-        return seen;
+        return driver.seen();
     };
     EXPECT_TRUE(whileModal("ActionTipDesTages", window.get(), [](QDialog& tip) {
         EXPECT_EQ(tip.findChild<QLabel*>(QStringLiteral("Tip"))->text(),
                   QStringLiteral("Erster Tip"));
         tip.findChild<QCheckBox*>(QStringLiteral("ShowOnStartup"))->setChecked(false);
-        tip.findChild<QPushButton*>(QStringLiteral("OKButton"))->click();
+        tip.findChild<QPushButton*>(QStringLiteral("OkButton"))->click();
     }));
     EXPECT_FALSE(settings->settings().showTips);
     EXPECT_TRUE(whileModal("ActionInfo", window.get(), [](QDialog& about) {
@@ -466,11 +449,9 @@ TEST_F(MainWindowRunTest, IndexNowEndpointsNeedAKeyAndWaitAfter429)
 
     // The filter's "nur geänderte/noch nicht angenommene" reads the open site's ledger:
     // Alpha took the site, Delta asked to wait, Beta and Gamma never had it.
-    QTimer::singleShot(0, [] {
-        QWidget* box = QApplication::activeModalWidget();
-        ASSERT_NE(box, nullptr);
-        box->findChild<QCheckBox*>(QStringLiteral("NurAusstehendeChkBox"))->click();
-        box->findChild<QPushButton*>(QStringLiteral("OKBtn"))->click();
+    const ModalDriver filter = onModal([](QWidget& box) {
+        box.findChild<QCheckBox*>(QStringLiteral("NurAusstehendeChkBox"))->click();
+        box.findChild<QPushButton*>(QStringLiteral("OkButton"))->click();
     });
     window->pageControl()->setCurrentIndex(2);
     window->findChild<QAction*>(QStringLiteral("ActionFilterAktivieren"))->trigger();
@@ -556,11 +537,9 @@ TEST_F(MainWindowRunTest, AnAddressWithoutSchemeIsNotSent)
 TEST_F(MainWindowRunTest, TheKeywordEditorKeepsTheKeywordsAfterAPageChange)
 {
     const auto editKeywords = [this](const std::function<void(QDialog&)>& work) {
-        QTimer::singleShot(0, [&work] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
-            work(*dialog);
-            dialog->findChild<QPushButton*>(QStringLiteral("OKButton"))->click();
+        const ModalDriver driver = onModal<QDialog>([&work](QDialog& dialog) {
+            work(dialog);
+            dialog.findChild<QPushButton*>(QStringLiteral("OkButton"))->click();
         });
         window->findChild<QToolButton*>(QStringLiteral("OvcAttachedButton1"))->click();
     };
@@ -599,12 +578,10 @@ TEST_F(MainWindowRunTest, ASavedReportIsNotCalledUnsaved)
         });
     };
     runToEnd();
-    QTimer::singleShot(0, [this] {
-        auto* report = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(report, nullptr);
+    const ModalDriver saving = onModal<QDialog>([this](QDialog& report) {
         ui.answerFile(TestDirs::root() + QStringLiteral("/bericht"));
-        report->findChild<QAction*>(QStringLiteral("FileSaveAs"))->trigger();
-        report->close();
+        report.findChild<QAction*>(QStringLiteral("FileSaveAs"))->trigger();
+        report.close();
     });
     window->findChild<QAction*>(QStringLiteral("BtnRTFBericht"))->trigger();
     EXPECT_TRUE(QFileInfo::exists(TestDirs::root() + QStringLiteral("/bericht.rtf")));

@@ -5,6 +5,7 @@
 
 #include "base/Error.h"
 
+#include "ModalDriver.h"
 #include "ScriptedUiServices.h"
 #include "TestDirs.h"
 
@@ -21,7 +22,6 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTextBrowser>
-#include <QTimer>
 #include <QWindow>
 
 #include <gtest/gtest-spi.h>
@@ -41,6 +41,10 @@ using pelvaro::base::MessageKind;
 using pelvaro::base::PrintChoice;
 using pelvaro::base::PrintRequest;
 using pelvaro::base::WaitNoticeGuard;
+using pelvaro::test::LeftOpen;
+using pelvaro::test::ModalDriver;
+using pelvaro::test::ModalWait;
+using pelvaro::test::onModal;
 
 namespace {
 
@@ -95,27 +99,25 @@ TEST(QtUiServices, BoxesAndDialogsShownUnderTheWaitNoticeComeFirst)
     const WaitNoticeGuard notice(ui, QStringLiteral("Datei wird geladen, bitte warten ..."));
 
     bool noticeWhileBox = true;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        noticeWhileBox = noticeVisible(ui);
-        for (QAbstractButton* button : box->buttons())
-            if (button->text() == QStringLiteral("&Ja"))
-                button->click();
-    });
-    EXPECT_EQ(ui.question(QStringLiteral("Sollen die aktuellen Formulardaten zuvor gespeichert "
-                                         "werden?")),
-              MessageAnswer::Yes);
+    {
+        const ModalDriver driver = onModal<QMessageBox>([&](QMessageBox& box) {
+            noticeWhileBox = noticeVisible(ui);
+            for (QAbstractButton* button : box.buttons())
+                if (button->text() == QStringLiteral("&Ja"))
+                    button->click();
+        });
+        EXPECT_EQ(ui.question(QStringLiteral("Sollen die aktuellen Formulardaten zuvor "
+                                             "gespeichert werden?")),
+                  MessageAnswer::Yes);
+    }
     EXPECT_FALSE(noticeWhileBox);
     EXPECT_TRUE(noticeVisible(ui)) << "the work goes on, and so does its notice";
     EXPECT_EQ(ui.waitWindow()->text(), QStringLiteral("Datei wird geladen, bitte warten ..."));
 
     bool noticeWhileDialog = true;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
+    const ModalDriver driver = onModal<QFileDialog>([&](QFileDialog& dialog) {
         noticeWhileDialog = noticeVisible(ui);
-        dialog->reject();
+        dialog.reject();
     });
     FileDialogRequest request;
     request.title = QStringLiteral("Speichern der Kenndatendatei");
@@ -133,11 +135,9 @@ TEST(QtUiServices, TheSplashMakesWayForTheFirstBox)
     splash.showNow();
     ASSERT_TRUE(splash.isVisible());
     bool splashWhileBox = true;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
+    const ModalDriver driver = onModal<QMessageBox>([&](QMessageBox& box) {
         splashWhileBox = splash.isVisible();
-        box->accept();
+        box.accept();
     });
     ui.warning(QStringLiteral("Fehler Nr. 12911"));
     EXPECT_FALSE(splashWhileBox);
@@ -255,11 +255,9 @@ TEST(QtUiServices, PrintDialogAnswersWithWhatItsControlsShow)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QString caption;
-        QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
-            caption = dialog->windowTitle();
-            c.work(*dialog);
+        const ModalDriver driver = onModal<QPrintDialog>([&](QPrintDialog& dialog) {
+            caption = dialog.windowTitle();
+            c.work(dialog);
         });
         EXPECT_EQ(ui.choosePrinter(request), c.expected);
         EXPECT_EQ(caption, QStringLiteral("Bericht drucken"));
@@ -275,11 +273,9 @@ TEST(QtUiServices, PrintToFileProposesTheCallersFile)
     request.jobName = pelvaro::test::TestDirs::root() + QStringLiteral("/bericht.rtf");
     request.pdfFile = pelvaro::test::TestDirs::root() + QStringLiteral("/bericht.pdf");
     QString proposed;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        proposed = dialog->findChild<QLineEdit*>(QStringLiteral("filename"))->text();
-        dialog->reject();
+    const ModalDriver driver = onModal<QPrintDialog>([&](QPrintDialog& dialog) {
+        proposed = dialog.findChild<QLineEdit*>(QStringLiteral("filename"))->text();
+        dialog.reject();
     });
     EXPECT_EQ(ui.choosePrinter(request), std::nullopt);
     EXPECT_EQ(proposed, request.pdfFile);
@@ -290,21 +286,21 @@ TEST(QtUiServices, FontDialogStartsFromTheCurrentFont)
     QtUiServices ui;
     QFont current = QApplication::font();
     current.setPointSize(20);
-    QTimer::singleShot(0, [] {
-        auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Schriftart"));
-        dialog->accept();
-    });
-    const std::optional<QString> chosen =
-        ui.chooseFont(QStringLiteral("Schriftart"), current.toString());
+    std::optional<QString> chosen;
+    {
+        const ModalDriver driver = onModal<QFontDialog>([](QFontDialog& dialog) {
+            EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Schriftart"));
+            dialog.accept();
+        });
+        chosen = ui.chooseFont(QStringLiteral("Schriftart"), current.toString());
+    }
     ASSERT_TRUE(chosen.has_value());
     QFont font;
     ASSERT_TRUE(font.fromString(*chosen));
     EXPECT_EQ(font.family(), current.family());
     EXPECT_EQ(font.pointSize(), 20);
 
-    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    const ModalDriver closing = onModal([](QWidget& dialog) { dialog.close(); });
     EXPECT_EQ(ui.chooseFont(QStringLiteral("Schriftart"), current.toString()), std::nullopt);
 }
 
@@ -320,6 +316,47 @@ TEST(ScriptedUiServices, UnscriptedPrintAndFontDialogsFailTheTest)
         "unscripted font dialog");
     EXPECT_EQ(ui.question(QStringLiteral("Weiter?")), MessageAnswer::Yes)
         << "the answer meant for another question stays queued";
+}
+
+// The window tests rest on the driver: it passes over modal windows of another type or name
+// and drives its own even when that opens inside another; a window that never comes, or one
+// the action left open, fails the test instead of passing unseen or hanging.
+TEST(ModalDriver, DrivesOnlyItsWindowAndReportsWhatWentWrong)
+{
+    QStringList steps;
+    const ModalDriver boxDriver = onModal<QMessageBox>([&](QMessageBox& box) {
+        steps << QStringLiteral("box");
+        box.accept();
+    });
+    const ModalDriver otherDriver =
+        onModal<QDialog>([&](QDialog&) { steps << QStringLiteral("other"); },
+                         ModalWait().named(QStringLiteral("Other")).optional());
+    const ModalDriver outerDriver = onModal<QDialog>(
+        [&](QDialog& outer) {
+            steps << QStringLiteral("outer");
+            QMessageBox(&outer).exec();
+            outer.accept();
+        },
+        ModalWait().named(QStringLiteral("Outer")));
+    QDialog outer;
+    outer.setObjectName(QStringLiteral("Outer"));
+    EXPECT_EQ(outer.exec(), QDialog::Accepted);
+    EXPECT_EQ(steps, (QStringList{QStringLiteral("outer"), QStringLiteral("box")}));
+    EXPECT_TRUE(boxDriver.seen());
+    EXPECT_TRUE(outerDriver.seen());
+    EXPECT_FALSE(otherDriver.seen());
+
+    EXPECT_NONFATAL_FAILURE(
+        { const ModalDriver never = onModal<QMessageBox>([](QMessageBox&) {}); },
+        "no modal window QMessageBox came up");
+    EXPECT_NONFATAL_FAILURE(
+        {
+            const ModalDriver keeps =
+                onModal<QDialog>([](QDialog&) {}, ModalWait().leftOpen(LeftOpen::Failure));
+            QDialog open;
+            open.exec();
+        },
+        "QDialog was left open");
 }
 
 TEST(UiServicesErrorEdge, FailuresReachTheGeneralErrorDisplay)

@@ -11,6 +11,7 @@
 #include "site/ui/SiteDescriptionPage.h"
 
 #include "CatalogueFixture.h"
+#include "ModalDriver.h"
 #include "ScriptedUiServices.h"
 #include "TestDirs.h"
 
@@ -42,6 +43,8 @@ using pelvaro::app::ui::THauptFormular;
 using pelvaro::base::MessageAnswer;
 using pelvaro::catalogue::TDataModule1;
 using pelvaro::catalogue::ui::CatalogueListPanel;
+using pelvaro::test::ModalDriver;
+using pelvaro::test::onModal;
 using pelvaro::test::ScriptedUiServices;
 using pelvaro::test::TestDirs;
 
@@ -243,12 +246,10 @@ TEST_F(MainWindowTest, ContextMenuOfTheLists)
     // Details of the service still selected, in its own modal window.
     QString name;
     QString automatic;
-    QTimer::singleShot(0, [&] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        ASSERT_NE(dialog, nullptr);
-        name = dialog->findChild<QLabel*>(QStringLiteral("LabelName"))->text();
-        automatic = dialog->findChild<QLabel*>(QStringLiteral("LabelAAnmeldung"))->text();
-        dialog->findChild<QPushButton*>(QStringLiteral("ButtonOK"))->click();
+    const ModalDriver details = onModal([&](QWidget& dialog) {
+        name = dialog.findChild<QLabel*>(QStringLiteral("LabelName"))->text();
+        automatic = dialog.findChild<QLabel*>(QStringLiteral("LabelAAnmeldung"))->text();
+        dialog.findChild<QPushButton*>(QStringLiteral("OkButton"))->click();
     });
     window->listContextMenu()->findChild<QAction*>(QStringLiteral("ActionDetails"))->trigger();
     // The sample catalogue's first service in name order is automatic; being selected, it
@@ -366,7 +367,7 @@ TEST_F(MainWindowTest, FileCommandsThroughMenuAndToolBar)
         QStringList{path});
 
     // The recent files sit after "Beenden" in the File menu.
-    QMenu* file = window->findChild<QMenu*>(QStringLiteral("MenuDatei"));
+    QMenu* file = window->findChild<QMenu*>(QStringLiteral("FileMenu"));
     emit file->aboutToShow();
     QAction* recent = action("ActionZuletzt1");
     ASSERT_NE(recent, nullptr);
@@ -416,7 +417,7 @@ TEST_F(MainWindowTest, OpeningTheMenuBarRunsTheFieldsLeaveCheck)
     QTest::keyClicks(url, QStringLiteral("ftp://www.meine-seite.example/"));
     ASSERT_EQ(window->sitePage().currentField(), FieldGuidance::UrlTag);
     QMenuBar* bar = window->menuBar();
-    QMenu* file = window->findChild<QMenu*>(QStringLiteral("MenuDatei"));
+    QMenu* file = window->findChild<QMenu*>(QStringLiteral("FileMenu"));
     const QPoint fileTitle = bar->actionGeometry(file->menuAction()).center();
 
     // "Yes" keeps the user in the field to correct it, and the menu stays shut.

@@ -13,6 +13,7 @@
 
 #include "CatalogueFixture.h"
 #include "FilledSite.h"
+#include "ModalDriver.h"
 #include "ScriptedUiServices.h"
 #include "TestDirs.h"
 
@@ -23,7 +24,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -35,6 +35,8 @@ using pelvaro::app::ui::THauptFormular;
 using pelvaro::base::MessageAnswer;
 using pelvaro::catalogue::TDataModule1;
 using pelvaro::test::engine;
+using pelvaro::test::ModalDriver;
+using pelvaro::test::onModal;
 using pelvaro::test::ScriptedUiServices;
 using pelvaro::test::TestDirs;
 
@@ -82,21 +84,6 @@ protected:
         auto* found = window->findChild<QAction*>(QLatin1String(name));
         EXPECT_NE(found, nullptr) << name;
         return found;
-    }
-
-    // Runs `trigger`; `work` gets the modal window that it opens.
-    template <typename Window>
-    bool whileModal(const std::function<void()>& trigger, const std::function<void(Window&)>& work)
-    {
-        bool seen = false;
-        QTimer::singleShot(0, [&] {
-            auto* modal = qobject_cast<Window*>(QApplication::activeModalWidget());
-            ASSERT_NE(modal, nullptr);
-            seen = true;
-            work(*modal);
-        });
-        trigger();
-        return seen;
     }
 
     ScriptedUiServices ui;
@@ -178,8 +165,7 @@ TEST_F(MainWindowToolsTest, AssistantRunsBesideTheMinimisedWindowWithTheSiteValu
     window->pageControl()->setCurrentIndex(3);
     const size_t before = ui.shown().size();
     QString copied;
-    const bool seen = whileModal<pelvaro::tools::ui::TFormManuellHilfe>(
-        [this] { action("ActionAnmeldehilfe")->trigger(); },
+    const ModalDriver driver = onModal<pelvaro::tools::ui::TFormManuellHilfe>(
         [&](pelvaro::tools::ui::TFormManuellHilfe& assistant) {
             EXPECT_TRUE(window->isMinimized());
             EXPECT_EQ(&assistant, window->assistant());
@@ -189,7 +175,8 @@ TEST_F(MainWindowToolsTest, AssistantRunsBesideTheMinimisedWindowWithTheSiteValu
                       QStringLiteral("Handarbeit..."));
             assistant.close();
         });
-    EXPECT_TRUE(seen);
+    action("ActionAnmeldehilfe")->trigger();
+    EXPECT_TRUE(driver.seen());
     EXPECT_EQ(ui.shown().size(), before) << "all site values present: no question";
     EXPECT_FALSE(window->isMinimized());
     EXPECT_EQ(copied, pelvaro::tools::ManualAssistant::valuesOf(window->document().record())[1]);
@@ -214,14 +201,12 @@ TEST_F(MainWindowToolsTest, UrlCheckRefusesBadAddressesAndOpensThePingWindowForG
 
     address->setText(QStringLiteral("http://127.0.0.1:1/seite.html"));
     QString host;
-    const bool seen =
-        whileModal<QDialog>([&] { button->click(); },
-                            [&](QDialog& form) {
-                                EXPECT_EQ(form.objectName(), QStringLiteral("pingform"));
-                                host =
-                                    form.findChild<QLineEdit*>(QStringLiteral("HostEdit"))->text();
-                                form.reject();
-                            });
-    EXPECT_TRUE(seen);
+    const ModalDriver driver = onModal<QDialog>([&](QDialog& form) {
+        EXPECT_EQ(form.objectName(), QStringLiteral("pingform"));
+        host = form.findChild<QLineEdit*>(QStringLiteral("HostEdit"))->text();
+        form.reject();
+    });
+    button->click();
+    EXPECT_TRUE(driver.seen());
     EXPECT_EQ(host, QStringLiteral("127.0.0.1:1"));
 }

@@ -3,6 +3,7 @@
 #include "app/ProgramOptions.h"
 #include "base/SettingsStore.h"
 
+#include "ModalDriver.h"
 #include "ScriptedUiServices.h"
 #include "TestDirs.h"
 
@@ -17,7 +18,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +27,10 @@ using pelvaro::app::ProgramOptions;
 using pelvaro::app::ui::TEinstellungenDialog;
 using pelvaro::base::Settings;
 using pelvaro::base::SettingsStore;
+using pelvaro::test::LeftOpen;
+using pelvaro::test::ModalDriver;
+using pelvaro::test::ModalWait;
+using pelvaro::test::onModal;
 using pelvaro::test::ScriptedUiServices;
 using pelvaro::test::TestDirs;
 
@@ -101,17 +105,14 @@ protected:
     // did, the dialog must not stay open.
     bool openSettings(const std::function<void()>& work)
     {
-        bool seen = false;
-        QTimer::singleShot(0, [&] {
-            dialog = qobject_cast<TEinstellungenDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
-            seen = true;
-            work();
-            if (dialog->isVisible())
-                dialog->reject();
-        });
+        const ModalDriver driver = onModal<TEinstellungenDialog>(
+            [&](TEinstellungenDialog& shown) {
+                dialog = &shown;
+                work();
+            },
+            ModalWait().leftOpen(LeftOpen::Closed));
         const bool taken = TEinstellungenDialog::OpenSettings(ui, store);
-        EXPECT_TRUE(seen);
+        EXPECT_TRUE(driver.seen());
         dialog = nullptr;
         return taken;
     }
@@ -139,7 +140,7 @@ TEST_F(OptionsDialogTest, ShowsItsCaptionsAndOpensTheHelp)
         labels.sort();
         EXPECT_EQ(labels, (QStringList{s("EditAnzThreads=&Maximale Anzahl Threads (1 - 24):"),
                                        s("EditProxy=Pro&xy:"), s("EditProxyPort=Proxy-&Port:")}));
-        EXPECT_EQ(control<QPushButton>("OKButton")->text(), s("&OK"));
+        EXPECT_EQ(control<QPushButton>("OkButton")->text(), s("&OK"));
         EXPECT_EQ(control<QPushButton>("CancelButton")->text(), s("&Abbrechen"));
         click("HelpButton");
     });
@@ -164,7 +165,7 @@ TEST_F(OptionsDialogTest, OkWritesTheEntriesIntoTheStoreAndItsFile)
         host()->setText(s("proxy.firma.example"));
         port()->setText(s("8080"));
         click("CheckBoxBerichtUeberschreiben");
-        click("OKButton");
+        click("OkButton");
     });
     EXPECT_TRUE(taken);
     // The store a run reads its workers and proxy from, and the file a later start reads.
@@ -206,7 +207,7 @@ TEST_F(OptionsDialogTest, PresetChoicesShowClosedEditsAndKeepTheirPreset)
         EXPECT_EQ(port()->text(), s("3128"));
 
         click("RadioButtonAOL");
-        click("OKButton");
+        click("OkButton");
     });
     EXPECT_TRUE(taken);
     const Settings settings = reloaded();
@@ -277,7 +278,7 @@ TEST_F(OptionsDialogTest, AnUnsoundStoredCountBecomesASoundOne)
     load(iniWith("99", 1, "", ""));
     EXPECT_TRUE(openSettings([&] {
         EXPECT_EQ(threads()->text(), s("24"));
-        click("OKButton");
+        click("OkButton");
     }));
     EXPECT_EQ(reloaded().threadCount, 24);
 }

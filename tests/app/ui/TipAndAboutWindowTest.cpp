@@ -5,6 +5,7 @@
 
 #include "submit/SubmissionScheduler.h"
 
+#include "ModalDriver.h"
 #include "ScriptedUiServices.h"
 #include "TestDirs.h"
 
@@ -16,7 +17,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +27,10 @@ using pelvaro::app::ui::TAboutBox;
 using pelvaro::app::ui::TTipDesTages;
 using pelvaro::app::ui::TTipOfTheDayForm;
 using pelvaro::submit::SubmissionScheduler;
+using pelvaro::test::LeftOpen;
+using pelvaro::test::ModalDriver;
+using pelvaro::test::ModalWait;
+using pelvaro::test::onModal;
 using pelvaro::test::ScriptedUiServices;
 using pelvaro::test::TestDirs;
 
@@ -55,23 +59,10 @@ QByteArray readTips()
 // whether the window came up.
 bool showTips(ScriptedUiServices& ui, bool& flag, const std::function<void(QDialog&)>& work)
 {
-    bool seen = false;
-    // When no window comes up the timer has not fired yet; the guard cancels it, so it
-    // cannot fire in a later test with this call's locals gone.
-    QObject guard;
-    QTimer::singleShot(0, &guard, [&] {
-        auto* form = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!form)
-            return;
-        seen = true;
-        work(*form);
-        if (form->isVisible()) {
-            ADD_FAILURE() << "the tip window was left open";
-            form->done(0);
-        }
-    });
+    const ModalDriver driver =
+        onModal<QDialog>(work, ModalWait().leftOpen(LeftOpen::Failure).optional());
     TTipDesTages(tipsPath()).Execute(ui, flag, nullptr);
-    return seen;
+    return driver.seen();
 }
 
 QString tipText(QDialog& form)
@@ -105,7 +96,7 @@ TEST(TipWindow, NextAndOkRotateTheFileAndOnlyOkCloses)
         form.close();
         EXPECT_TRUE(form.isVisible());
         box->setChecked(false);
-        click(form, "OKButton");
+        click(form, "OkButton");
         EXPECT_FALSE(form.isVisible());
     }));
     EXPECT_EQ(shown, (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
@@ -135,7 +126,7 @@ TEST(TipWindow, AFileThatCannotBeWrittenOnOkIsReportedAndTheFlagIsTakenOver)
         ASSERT_TRUE(QFile::remove(tipsPath()));
         ASSERT_TRUE(QDir().mkpath(tipsPath() + QStringLiteral("/inhalt")));
         form.findChild<QCheckBox*>(QStringLiteral("ShowOnStartup"))->setChecked(false);
-        click(form, "OKButton");
+        click(form, "OkButton");
         EXPECT_FALSE(form.isVisible()) << "the failure is reported, the window still closes";
     }));
     EXPECT_FALSE(flag);
@@ -195,7 +186,7 @@ TEST(AboutBox, SupportKeysReachTheBoxThroughTheFocusedControl)
     box.show();
     EXPECT_EQ(box.findChild<QLabel*>(QStringLiteral("LabelVersionen"))->text(),
               QStringLiteral("Programmversion: 1.6.1    Datenbankversion: 2.9"));
-    auto* ok = box.findChild<QPushButton*>(QStringLiteral("OKButton"));
+    auto* ok = box.findChild<QPushButton*>(QStringLiteral("OkButton"));
     ASSERT_NE(ok, nullptr);
     ok->setFocus();
 

@@ -7,6 +7,7 @@
 #include "site/SiteRecord.h"
 
 #include "CatalogueFixture.h"
+#include "ModalDriver.h"
 #include "ScriptedUiServices.h"
 #include "TestDirs.h"
 
@@ -39,6 +40,8 @@ using pelvaro::catalogue::ui::DetailsWindow;
 using pelvaro::site::LedgerEntry;
 using pelvaro::site::SiteRecord;
 using pelvaro::test::engine;
+using pelvaro::test::ModalDriver;
+using pelvaro::test::onModal;
 using pelvaro::test::ScriptedUiServices;
 using pelvaro::test::TestDirs;
 
@@ -415,10 +418,8 @@ TEST_F(DetailsWindowTest, ShowsTheCurrentServiceOfTheListAskedFor)
     EXPECT_EQ(label("LabelName"), QStringLiteral("Echo"));
 
     // Shown modally; OK closes it.
-    QTimer::singleShot(0, [] {
-        if (QWidget* modal = QApplication::activeModalWidget())
-            modal->findChild<QPushButton*>(QStringLiteral("ButtonOK"))->click();
-    });
+    const ModalDriver driver = onModal(
+        [](QWidget& modal) { modal.findChild<QPushButton*>(QStringLiteral("OkButton"))->click(); });
     details.showFor(*module, 1);
     EXPECT_EQ(label("LabelName"), QStringLiteral("alpha"));
     EXPECT_EQ(details.result(), QDialog::Accepted);
@@ -448,7 +449,7 @@ TEST_F(DetailsWindowTest, ShowsWhatTheOpenSiteSent)
     const auto label = [&details](const char* name) {
         return child<QLabel>(details, name)->text();
     };
-    auto* list = child<QListView>(details, "ListeAdressen");
+    auto* list = child<QListView>(details, "AddressList");
 
     module->TableEngines().moveTo(4); // Echo
     details.fill(*module, 1);

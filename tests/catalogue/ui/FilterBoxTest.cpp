@@ -5,6 +5,7 @@
 #include "site/SiteRecord.h"
 
 #include "CatalogueFixture.h"
+#include "ModalDriver.h"
 #include "ScriptedUiServices.h"
 #include "TestDirs.h"
 
@@ -18,7 +19,6 @@
 #include <QSettings>
 #include <QStyleOptionViewItem>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +31,10 @@ using pelvaro::catalogue::FilterCriteria;
 using pelvaro::catalogue::SelectionCounters;
 using pelvaro::catalogue::TDataModule1;
 using pelvaro::catalogue::ui::TFilterBox;
+using pelvaro::test::LeftOpen;
+using pelvaro::test::ModalDriver;
+using pelvaro::test::ModalWait;
+using pelvaro::test::onModal;
 using pelvaro::test::ScriptedUiServices;
 using pelvaro::test::TestDirs;
 
@@ -54,18 +58,11 @@ protected:
     bool run(const std::function<void(TFilterBox&)>& work,
              pelvaro::catalogue::FilterSession::SiteSource siteSource = {})
     {
-        bool seen = false;
-        QTimer::singleShot(0, [&] {
-            auto* box = qobject_cast<TFilterBox*>(QApplication::activeModalWidget());
-            ASSERT_NE(box, nullptr);
-            seen = true;
-            work(*box);
-            if (box->isVisible())
-                box->reject();
-        });
+        const ModalDriver driver =
+            onModal<TFilterBox>(work, ModalWait().leftOpen(LeftOpen::Closed));
         const bool applied =
             TFilterBox::execute(ui, *module, criteria, settings, nullptr, std::move(siteSource));
-        EXPECT_TRUE(seen);
+        EXPECT_TRUE(driver.seen());
         return applied;
     }
 
@@ -148,7 +145,7 @@ TEST_F(FilterBoxTest, TicksCountAtOnceAndOkSelectsWhatPasses)
             EXPECT_EQ(check->text(), QString::fromUtf8(b.caption)) << b.name;
             EXPECT_FALSE(check->isChecked()) << b.name;
         }
-        const auto* kinds = control<QGroupBox>(box, "TypenGroupBox");
+        const auto* kinds = control<QGroupBox>(box, "KindsGroupBox");
         EXPECT_EQ(kinds->title(), QStringLiteral("Typen"));
         EXPECT_EQ(control<QCheckBox>(box, "OtherChkBox")->parentWidget(), kinds);
         const auto* picker = control<QDateEdit>(box, "DateTimePicker1");
@@ -161,7 +158,7 @@ TEST_F(FilterBoxTest, TicksCountAtOnceAndOkSelectsWhatPasses)
         EXPECT_EQ(panel(box, 1), QStringLiteral("Filter aktiv"));
         EXPECT_EQ(panel(box, 2), countText(top));
         EXPECT_EQ(ui.waitNoticesOpened(), 0);
-        control<QPushButton>(box, "OKBtn")->click();
+        control<QPushButton>(box, "OkButton")->click();
     });
     EXPECT_TRUE(applied);
     EXPECT_EQ(ui.lastWaitText(), QStringLiteral("Tabelle wird neu sortiert, bitte warten ..."));
@@ -198,7 +195,7 @@ TEST_F(FilterBoxTest, PendingBoxReadsTheOpenSite)
             tick(control<QCheckBox>(box, "NurAusstehendeChkBox"));
             EXPECT_EQ(panel(box, 1), QStringLiteral("Filter aktiv"));
             EXPECT_EQ(panel(box, 2), countText(failed));
-            control<QPushButton>(box, "OKBtn")->click();
+            control<QPushButton>(box, "OkButton")->click();
         },
         [&site] { return &site; });
     EXPECT_TRUE(applied);
@@ -267,7 +264,7 @@ TEST_F(FilterBoxTest, HelpAndCancelKeepSelectionAndTicksForTheNextOpening)
     module->recount();
     const SelectionCounters before = module->counters();
     const bool applied = run([&](TFilterBox& box) {
-        control<QPushButton>(box, "HelpBtn")->click();
+        control<QPushButton>(box, "HelpButton")->click();
         ASSERT_FALSE(ui.shown().empty());
         EXPECT_EQ(ui.shown().back().kind, ScriptedUiServices::Shown::Kind::Help);
         EXPECT_EQ(ui.shown().back().helpContext, 9);
@@ -276,7 +273,7 @@ TEST_F(FilterBoxTest, HelpAndCancelKeepSelectionAndTicksForTheNextOpening)
         control<QCheckBox>(box, "DirectoriesChkBox")->click();
         control<QDateEdit>(box, "DateTimePicker1")->setDate(QDate(2024, 3, 15));
         control<QCheckBox>(box, "AbDatumChkBox")->click();
-        control<QPushButton>(box, "CancelBtn")->click();
+        control<QPushButton>(box, "CancelButton")->click();
     });
     EXPECT_FALSE(applied);
     EXPECT_EQ(module->counters(), before);
@@ -303,7 +300,7 @@ TEST_F(FilterBoxTest, AFailingOkReachesTheErrorDisplayAndStillCleansUp)
         control<QCheckBox>(box, "NurTop100ChkBox")->click();
         // Something else closed the view behind the box's back.
         module->TableFilter().close();
-        control<QPushButton>(box, "OKBtn")->click();
+        control<QPushButton>(box, "OkButton")->click();
         EXPECT_FALSE(box.isVisible());
     });
     EXPECT_FALSE(applied);

@@ -4,6 +4,7 @@
 #include "reports/ui/TStandardBerichtForm.h"
 #include "reports/ui/TStatusBerichtFormular.h"
 
+#include "ModalDriver.h"
 #include "PdfText.h"
 #include "PrivateCupsServer.h"
 #include "QtPrinters.h"
@@ -17,7 +18,6 @@
 #include <QPushButton>
 #include <QTextDocument>
 #include <QTextEdit>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +26,8 @@ using pelvaro::reports::ReportEditorRules;
 using pelvaro::reports::ui::TStandardBerichtForm;
 using pelvaro::reports::ui::TStatusBerichtFormular;
 using pelvaro::submit::ResultRow;
+using pelvaro::test::ModalDriver;
+using pelvaro::test::onModal;
 using pelvaro::test::PrivateCupsServer;
 using pelvaro::test::ScriptedUiServices;
 using pelvaro::test::TestDirs;
@@ -118,15 +120,13 @@ TEST_F(CupsPrinting, StandardReportPrintsOnTheSystemsPrinter)
     ScriptedUiServices ui;
     ui.answerPrint(gonePrinter());
     ui.answerPrint(toQueue());
-    QTimer::singleShot(0, qApp, [] {
-        QWidget* report = QApplication::activeModalWidget();
-        ASSERT_NE(report, nullptr);
-        auto* views = report->findChild<QComboBox*>(QStringLiteral("ViewComboBox"));
+    const ModalDriver driver = onModal([](QWidget& report) {
+        auto* views = report.findChild<QComboBox*>(QStringLiteral("ViewComboBox"));
         views->setCurrentIndex(views->findText(QStringLiteral("Statuscode")));
-        auto* print = report->findChild<QPushButton*>(QStringLiteral("BtnDrucken"));
+        auto* print = report.findChild<QPushButton*>(QStringLiteral("PrintButton"));
         print->click();
         print->click();
-        report->close();
+        report.close();
     });
     TStandardBerichtForm::execute(
         ui, {{QStringLiteral("Fundfalke"), QStringLiteral("200"), QStringLiteral("OK"), {}}},

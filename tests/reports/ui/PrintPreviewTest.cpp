@@ -4,12 +4,12 @@
 #include "reports/ui/TStandardBerichtForm.h"
 #include "reports/ui/TStatusBerichtFormular.h"
 
+#include "ModalDriver.h"
 #include "QtPrinters.h"
 #include "ScriptedUiServices.h"
 #include "TestDirs.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
@@ -23,7 +23,6 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QTextEdit>
-#include <QTimer>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -35,6 +34,10 @@ using pelvaro::reports::ui::PrintPreviewWindow;
 using pelvaro::reports::ui::TStandardBerichtForm;
 using pelvaro::reports::ui::TStatusBerichtFormular;
 using pelvaro::submit::ResultRow;
+using pelvaro::test::LeftOpen;
+using pelvaro::test::ModalDriver;
+using pelvaro::test::ModalWait;
+using pelvaro::test::onModal;
 using pelvaro::test::ScriptedUiServices;
 using pelvaro::test::TestDirs;
 using Shown = ScriptedUiServices::Shown;
@@ -83,32 +86,10 @@ QStringList pdfLines(const QString& pdf, int page)
     return lines;
 }
 
-// Runs `step` on the modal window that the next blocking call opens, and closes what the step
-// left open so that a failing test does not hang.
-void onNextModal(std::function<void(QWidget&)> step)
+// Runs `step` on the preview that the next blocking call opens; the step must close it.
+ModalDriver inPreview(std::function<void(PrintPreviewWindow&)> step)
 {
-    QTimer::singleShot(0, qApp, [step = std::move(step)] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal) {
-            ADD_FAILURE() << "no modal window";
-            return;
-        }
-        step(*modal);
-        if (modal->isVisible()) {
-            ADD_FAILURE() << modal->objectName().toStdString() << " was left open";
-            modal->close();
-        }
-    });
-}
-
-// The same for the preview, which must be the modal window.
-void inPreview(std::function<void(PrintPreviewWindow&)> step)
-{
-    onNextModal([step = std::move(step)](QWidget& modal) {
-        auto* preview = qobject_cast<PrintPreviewWindow*>(&modal);
-        ASSERT_NE(preview, nullptr) << modal.objectName().toStdString();
-        step(*preview);
-    });
+    return onModal<PrintPreviewWindow>(std::move(step), ModalWait().leftOpen(LeftOpen::Failure));
 }
 
 template <typename T> T& child(QWidget& window, const char* name)
@@ -157,7 +138,7 @@ TEST(PrintPreview, ReportWindowShowsAndPrintsTheTextAsItStands)
     auto& previewAction = child<QAction>(form, "FilePrintPreview");
     EXPECT_EQ(previewAction.text(), QStringLiteral("Seiten&ansicht ..."));
     EXPECT_EQ(previewAction.iconText(), QStringLiteral("Seitenansicht"));
-    const QList<QAction*> fileMenu = child<QMenu>(form, "MenuDatei").actions();
+    const QList<QAction*> fileMenu = child<QMenu>(form, "FileMenu").actions();
     const qsizetype inMenu = fileMenu.indexOf(&previewAction);
     ASSERT_GE(inMenu, 0);
     EXPECT_EQ(fileMenu.value(inMenu + 1)->objectName(), QStringLiteral("FilePrint"));
@@ -168,7 +149,7 @@ TEST(PrintPreview, ReportWindowShowsAndPrintsTheTextAsItStands)
 
     // Looking and closing prints nothing.
     int shownPages = 0;
-    inPreview([&](PrintPreviewWindow& preview) {
+    const ModalDriver looking = inPreview([&](PrintPreviewWindow& preview) {
         EXPECT_EQ(preview.windowTitle(), QStringLiteral("Seitenansicht – Unbenannt"));
         shownPages = preview.pageCount();
         EXPECT_EQ(pageDisplay(preview), QStringLiteral("Seite 1 von %1").arg(shownPages));
@@ -196,7 +177,7 @@ TEST(PrintPreview, ReportWindowShowsAndPrintsTheTextAsItStands)
         EXPECT_EQ(pages.viewMode(), QPrintPreviewWidget::FacingPagesView);
         trigger(preview, "FitPage");
         EXPECT_EQ(pages.zoomMode(), QPrintPreviewWidget::FitInView);
-        click(preview, "BtnSchliessen");
+        click(preview, "CloseButton");
     });
     previewAction.trigger();
     ASSERT_GE(shownPages, 3) << "200 lines need several pages";
@@ -208,8 +189,8 @@ TEST(PrintPreview, ReportWindowShowsAndPrintsTheTextAsItStands)
     toFile.outputFile = pdf;
     ui.answerPrint(toFile);
     bool previewGone = false;
-    inPreview([&](PrintPreviewWindow& preview) {
-        click(preview, "BtnDrucken");
+    const ModalDriver printing = inPreview([&](PrintPreviewWindow& preview) {
+        click(preview, "PrintButton");
         previewGone = !preview.isVisible();
     });
     previewAction.trigger();
@@ -226,12 +207,12 @@ TEST(PrintPreview, ReportWindowShowsAndPrintsTheTextAsItStands)
     QFile::remove(pdf);
     ui.answerPrint(std::nullopt);
     int landscapePages = 0;
-    inPreview([&](PrintPreviewWindow& preview) {
+    const ModalDriver landscape = inPreview([&](PrintPreviewWindow& preview) {
         trigger(preview, "Landscape");
         EXPECT_EQ(preview.orientation(), QPageLayout::Landscape);
         landscapePages = preview.pageCount();
         EXPECT_EQ(pageDisplay(preview), QStringLiteral("Seite 1 von %1").arg(landscapePages));
-        click(preview, "BtnDrucken");
+        click(preview, "PrintButton");
     });
     previewAction.trigger();
     EXPECT_GT(landscapePages, shownPages);
@@ -263,25 +244,29 @@ TEST(PrintPreview, StandardReportShowsAndPrintsTheCurrentView)
     ui.answerPrint(toFile);
 
     int shownPages = 0;
-    onNextModal([&](QWidget& report) {
+    const auto driveReport = [&](QWidget& report) {
         auto& views = child<QComboBox>(report, "ViewComboBox");
         views.setCurrentIndex(views.findText(QStringLiteral("Statuscode")));
-        auto& previewButton = child<QPushButton>(report, "BtnSeitenansicht");
+        auto& previewButton = child<QPushButton>(report, "PreviewButton");
         EXPECT_EQ(previewButton.text().remove(QLatin1Char('&')), QStringLiteral("Seitenansicht"));
-
-        inPreview([&](PrintPreviewWindow& preview) {
-            EXPECT_EQ(preview.windowTitle(), QStringLiteral("Seitenansicht – Standardbericht"));
-            shownPages = preview.pageCount();
-            EXPECT_EQ(pageDisplay(preview), QStringLiteral("Seite 1 von %1").arg(shownPages));
-            QTest::keyClick(&preview, Qt::Key_Escape);
-        });
-        previewButton.click();
+        {
+            const ModalDriver escaped = inPreview([&](PrintPreviewWindow& preview) {
+                EXPECT_EQ(preview.windowTitle(), QStringLiteral("Seitenansicht – Standardbericht"));
+                shownPages = preview.pageCount();
+                EXPECT_EQ(pageDisplay(preview), QStringLiteral("Seite 1 von %1").arg(shownPages));
+                QTest::keyClick(&preview, Qt::Key_Escape);
+            });
+            previewButton.click();
+        }
         EXPECT_TRUE(ui.shown().empty()) << "Escape closes the preview and prints nothing";
-
-        inPreview([&](PrintPreviewWindow& preview) { click(preview, "BtnDrucken"); });
-        previewButton.click();
-        click(report, "BtnSchliessen");
-    });
+        {
+            const ModalDriver printed =
+                inPreview([&](PrintPreviewWindow& preview) { click(preview, "PrintButton"); });
+            previewButton.click();
+        }
+        click(report, "CloseButton");
+    };
+    const ModalDriver report = onModal(driveReport, ModalWait().leftOpen(LeftOpen::Failure));
     TStandardBerichtForm::execute(ui, successes, failures);
 
     ASSERT_GE(shownPages, 2) << "81 rows need more than one page";

@@ -7,6 +7,7 @@
 #include "reports/ReportEditorRules.h"
 #include "reports/rtf/RtfCodec.h"
 
+#include "ModalDriver.h"
 #include "QtPrinters.h"
 #include "ScriptedUiServices.h"
 #include "TestDirs.h"
@@ -26,7 +27,6 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +37,10 @@ using pelvaro::base::PrintChoice;
 using pelvaro::reports::ReportEditorRules;
 using pelvaro::reports::ui::ReportRuler;
 using pelvaro::reports::ui::TStatusBerichtFormular;
+using pelvaro::test::LeftOpen;
+using pelvaro::test::ModalDriver;
+using pelvaro::test::ModalWait;
+using pelvaro::test::onModal;
 using pelvaro::test::ScriptedUiServices;
 using pelvaro::test::TestDirs;
 using Shown = ScriptedUiServices::Shown;
@@ -106,17 +110,10 @@ void select(QTextEdit& editor, int from, int to)
 
 // Runs work on the window once its caller has shown it modally; the window must be closed
 // by then.
-void whenShown(const std::function<void(TStatusBerichtFormular&)>& work)
+ModalDriver whenShown(std::function<void(TStatusBerichtFormular&)> work)
 {
-    QTimer::singleShot(0, [work] {
-        auto* form = qobject_cast<TStatusBerichtFormular*>(QApplication::activeModalWidget());
-        ASSERT_NE(form, nullptr);
-        work(*form);
-        if (form->isVisible()) {
-            ADD_FAILURE() << "the window was left open";
-            form->hide();
-        }
-    });
+    return onModal<TStatusBerichtFormular>(std::move(work),
+                                           ModalWait().leftOpen(LeftOpen::Failure));
 }
 
 QString path(const QString& name)
@@ -142,9 +139,7 @@ TEST(ReportWindow, ReportModeLoadsTheStartFileAppendsTheReportAndFollowsTheSelec
         cursor.movePosition(QTextCursor::Start);
         return cursor;
     };
-    bool seen = false;
-    whenShown([&](TStatusBerichtFormular& form) {
-        seen = true;
+    const ModalDriver driver = whenShown([&](TStatusBerichtFormular& form) {
         QTextEdit& editor = form.editor();
         EXPECT_TRUE(form.windowState() & Qt::WindowMaximized);
         EXPECT_EQ(form.windowTitle(), QStringLiteral("start.rtf - Pelvaro!"));
@@ -201,7 +196,7 @@ TEST(ReportWindow, ReportModeLoadsTheStartFileAppendsTheReportAndFollowsTheSelec
         form.close();
     });
     TStatusBerichtFormular::showReport(ui, generate, TestDirs::programDir(), start);
-    EXPECT_TRUE(seen);
+    EXPECT_TRUE(driver.seen());
     EXPECT_EQ(textBeforeReport, QStringLiteral("Vorher")) << "the start file comes first";
     EXPECT_EQ(readAll(start), startBytes) << "closing without saving leaves the file alone";
 }
@@ -259,7 +254,7 @@ TEST(ReportWindow, EditsAFileAsPlainTextAndTakesADroppedFile)
     const QString other = path(QStringLiteral("andere.html"));
     writeAll(other, "<p>andere</p>");
 
-    whenShown([&](TStatusBerichtFormular& form) {
+    const ModalDriver driver = whenShown([&](TStatusBerichtFormular& form) {
         QTextEdit& editor = form.editor();
         EXPECT_TRUE(form.fileEditingMode());
         EXPECT_EQ(form.windowTitle(), QStringLiteral("seite.html - Pelvaro!"));

@@ -1,10 +1,10 @@
 #include "reports/ui/TStandardBerichtForm.h"
 
+#include "ModalDriver.h"
 #include "QtPrinters.h"
 #include "ScriptedUiServices.h"
 #include "TestDirs.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDate>
 #include <QFile>
@@ -12,17 +12,18 @@
 #include <QHeaderView>
 #include <QProcess>
 #include <QPushButton>
-#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
-
-#include <functional>
 
 using pelvaro::base::PrintChoice;
 using pelvaro::reports::StandardReport;
 using pelvaro::reports::ui::TStandardBerichtForm;
 using pelvaro::submit::ResultRow;
+using pelvaro::test::LeftOpen;
+using pelvaro::test::ModalDriver;
+using pelvaro::test::ModalWait;
+using pelvaro::test::onModal;
 using pelvaro::test::ScriptedUiServices;
 using pelvaro::test::TestDirs;
 
@@ -49,18 +50,6 @@ QStringList shown(const QTreeWidget& list)
         lines << cells.join(QStringLiteral(" | "));
     }
     return lines;
-}
-
-// Runs `step` on the next modal window once the modal loop that is about to start is running.
-void onNextModal(std::function<void(QWidget*)> step)
-{
-    QTimer::singleShot(0, qApp, [step = std::move(step)] {
-        QWidget* modal = QApplication::activeModalWidget();
-        EXPECT_NE(modal, nullptr) << "no modal window";
-        step(modal);
-        if (modal && modal->isVisible())
-            modal->close(); // never leave the test hanging on a window it did not expect
-    });
 }
 
 QPushButton* button(QWidget* window, const char* name)
@@ -95,7 +84,7 @@ TEST(StandardReportDialog, ShowsBothListsAndSwitchesTheColumnOrder)
                            QStringLiteral("200 | Fundfalke | OK"),
                            QStringLiteral("0 | Dixie | Timeout")}));
 
-    button(form.get(), "BtnHilfe")->click();
+    button(form.get(), "HelpButton")->click();
     ASSERT_EQ(ui.shown().size(), 1u);
     EXPECT_EQ(ui.shown().front().kind, ScriptedUiServices::Shown::Kind::Help);
     EXPECT_EQ(ui.shown().front().helpContext, 174);
@@ -114,15 +103,19 @@ TEST(StandardReportDialog, PrintsTheCurrentViewThroughThePrintDialog)
     toFile.outputFile = pdf;
     ui.answerPrint(toFile);
     bool cancelPrinted = true;
-    onNextModal([&](QWidget* report) {
-        ASSERT_EQ(report->objectName(), QStringLiteral("TStandardBerichtForm"));
-        auto* views = report->findChild<QComboBox*>(QStringLiteral("ViewComboBox"));
-        views->setCurrentIndex(views->findText(QStringLiteral("Statuscode")));
-        button(report, "BtnDrucken")->click();
-        cancelPrinted = QFile::exists(pdf);
-        button(report, "BtnDrucken")->click();
-        button(report, "BtnSchliessen")->click();
-    });
+    // Never leave the test hanging on a window it did not expect.
+    const ModalDriver driver = onModal(
+        [&](QWidget& shown) {
+            QWidget* report = &shown;
+            ASSERT_EQ(report->objectName(), QStringLiteral("TStandardBerichtForm"));
+            auto* views = report->findChild<QComboBox*>(QStringLiteral("ViewComboBox"));
+            views->setCurrentIndex(views->findText(QStringLiteral("Statuscode")));
+            button(report, "PrintButton")->click();
+            cancelPrinted = QFile::exists(pdf);
+            button(report, "PrintButton")->click();
+            button(report, "CloseButton")->click();
+        },
+        ModalWait().leftOpen(LeftOpen::Closed));
     TStandardBerichtForm::execute(
         ui, successes, failures, nullptr,
         {QStringLiteral("http://www.muster.example/"), QDate(2026, 12, 10)});

@@ -3,6 +3,7 @@
 #include "site/SiteItemLists.h"
 #include "site/SiteRecord.h"
 
+#include "ModalDriver.h"
 #include "QtPrinters.h"
 #include "ScriptedUiServices.h"
 
@@ -16,7 +17,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -31,6 +31,10 @@ using pelvaro::site::KeywordEditor;
 using pelvaro::site::SiteItemLists;
 using pelvaro::site::SiteRecord;
 using pelvaro::site::ui::SiteDescriptionPage;
+using pelvaro::test::LeftOpen;
+using pelvaro::test::ModalDriver;
+using pelvaro::test::ModalWait;
+using pelvaro::test::onModal;
 using pelvaro::test::ScriptedUiServices;
 
 namespace {
@@ -108,21 +112,14 @@ protected:
         leave(widget);
     }
 
-    // Runs the keyword dialog through the "..." button and lets work() fill it in.
+    // Runs the keyword dialog through the "..." button and lets work() fill it in; whatever
+    // work() did, the dialog must not stay open.
     void runKeywordDialog(const std::function<void(QDialog*)>& work)
     {
-        bool seen = false;
-        QTimer::singleShot(0, &page, [&] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
-            seen = true;
-            work(dialog);
-            // Whatever work() did, the dialog must not stay open.
-            if (dialog->isVisible())
-                dialog->reject();
-        });
+        const ModalDriver driver = onModal<QDialog>([&](QDialog& dialog) { work(&dialog); },
+                                                    ModalWait().leftOpen(LeftOpen::Closed));
         control<QToolButton>("OvcAttachedButton1")->click();
-        EXPECT_TRUE(seen);
+        EXPECT_TRUE(driver.seen());
     }
 
     ScriptedUiServices ui;
@@ -379,7 +376,7 @@ TEST_F(SiteDescriptionPageTest, KeywordDialogOkFillsSlotsAndList)
         EXPECT_NE(dialog->findChild<QLineEdit*>(s("key15")), nullptr);
         dialog->findChild<QPushButton*>(s("HelpButton"))->click();
         EXPECT_TRUE(dialog->isVisible()) << "help leaves the dialog open";
-        dialog->findChild<QPushButton*>(s("OKButton"))->click();
+        dialog->findChild<QPushButton*>(s("OkButton"))->click();
     });
 
     EXPECT_EQ(control<QPlainTextEdit>("KeywordsMemo")->toPlainText(),
@@ -395,7 +392,7 @@ TEST_F(SiteDescriptionPageTest, KeywordDialogOkFillsSlotsAndList)
     runKeywordDialog([](QDialog* dialog) {
         for (QLineEdit* field : dialog->findChildren<QLineEdit*>())
             field->clear();
-        dialog->findChild<QPushButton*>(s("OKButton"))->click();
+        dialog->findChild<QPushButton*>(s("OkButton"))->click();
     });
     EXPECT_TRUE(control<QPlainTextEdit>("KeywordsMemo")->toPlainText().isEmpty());
     EXPECT_EQ(modified.size(), 2);

@@ -4,6 +4,7 @@
 
 #include "submit/ui/ThreadFormShowcase.h"
 
+#include "ModalDriver.h"
 #include "ScriptedUiServices.h"
 #include "TestDirs.h"
 #include "TestHttpServer.h"
@@ -18,7 +19,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +35,10 @@ using pelvaro::submit::SendList;
 using pelvaro::submit::SubmissionScheduler;
 using pelvaro::submit::ui::ThreadFormShowcase;
 using pelvaro::submit::ui::TThreadForm;
+using pelvaro::test::LeftOpen;
+using pelvaro::test::ModalDriver;
+using pelvaro::test::ModalWait;
+using pelvaro::test::onModal;
 using pelvaro::test::ScriptedAnswer;
 using pelvaro::test::ScriptedUiServices;
 using pelvaro::test::TestDirs;
@@ -143,21 +147,12 @@ protected:
     // Runs the window as the run opens it; work() gets it once it is up and should close it.
     void runModal(int threads, const std::function<void(TThreadForm&)>& work)
     {
-        bool seen = false;
-        QTimer::singleShot(0, [&] {
-            auto* form = qobject_cast<TThreadForm*>(QApplication::activeModalWidget());
-            ASSERT_NE(form, nullptr);
-            seen = true;
-            work(*form);
-            if (form->isVisible()) {
-                ADD_FAILURE() << "the window was left open";
-                form->hide();
-            }
-        });
+        const ModalDriver driver =
+            onModal<TThreadForm>(work, ModalWait().leftOpen(LeftOpen::Failure));
         SubmissionScheduler::Settings settings;
         settings.threadCount = threads;
         TThreadForm::execute(ui, *list, success, failure, settings);
-        EXPECT_TRUE(seen);
+        EXPECT_TRUE(driver.seen());
     }
 
     TestHttpServer server;

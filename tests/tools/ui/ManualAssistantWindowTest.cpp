@@ -5,6 +5,7 @@
 #include "site/SiteRecord.h"
 
 #include "CatalogueFixture.h"
+#include "ModalDriver.h"
 #include "ScriptedUiServices.h"
 #include "TestDirs.h"
 
@@ -15,7 +16,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextDocumentFragment>
-#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -27,6 +27,8 @@
 using pelvaro::catalogue::TDataModule1;
 using pelvaro::site::SiteRecord;
 using pelvaro::test::engine;
+using pelvaro::test::ModalDriver;
+using pelvaro::test::onModal;
 using pelvaro::test::ScriptedUiServices;
 using pelvaro::test::TestDirs;
 using pelvaro::tools::ManualAssistant;
@@ -138,7 +140,7 @@ TEST_F(ManualAssistantWindowTest, ValueButtonsStackInTheirOrderShowTheirValueAnd
     ASSERT_TRUE(window->isVisible());
     EXPECT_EQ(window->width(), TFormManuellHilfe::WindowWidth);
 
-    auto* group = child<QGroupBox>("GroupBoxKenndaten");
+    auto* group = child<QGroupBox>("SiteValuesGroupBox");
     EXPECT_EQ(group->title(), QStringLiteral("Kenndaten-Felder"));
     QList<QPushButton*> buttons = group->findChildren<QPushButton*>();
     std::sort(buttons.begin(), buttons.end(),
@@ -190,8 +192,8 @@ TEST_F(ManualAssistantWindowTest, NavigatorWalksTheManualServicesAndRefreshesThe
 {
     window->prepare(record);
     EXPECT_EQ(shownName(), QStringLiteral("Anton")) << "a start begins at the first service";
-    EXPECT_EQ(child<QPlainTextEdit>("MemoBemerkung")->toPlainText(), remark);
-    EXPECT_EQ(child<QPlainTextEdit>("MemoBemerkung")->toolTip(), remark);
+    EXPECT_EQ(child<QPlainTextEdit>("RemarkText")->toPlainText(), remark);
+    EXPECT_EQ(child<QPlainTextEdit>("RemarkText")->toolTip(), remark);
     EXPECT_FALSE(child<QToolButton>("First")->isEnabled());
     EXPECT_FALSE(child<QToolButton>("Prior")->isEnabled());
     const LinkState start = link("URLLinkStartseite");
@@ -202,7 +204,7 @@ TEST_F(ManualAssistantWindowTest, NavigatorWalksTheManualServicesAndRefreshesThe
 
     click("Next");
     EXPECT_EQ(shownName(), QStringLiteral("Bertas Ver..."));
-    EXPECT_TRUE(child<QPlainTextEdit>("MemoBemerkung")->toPlainText().isEmpty());
+    EXPECT_TRUE(child<QPlainTextEdit>("RemarkText")->toPlainText().isEmpty());
     EXPECT_TRUE(link("URLLinkStartseite").enabled);
     const LinkState none = link("URLLinkAnmeldung");
     EXPECT_FALSE(none.enabled);
@@ -228,7 +230,7 @@ TEST_F(ManualAssistantWindowTest, NavigatorWalksTheManualServicesAndRefreshesThe
 TEST_F(ManualAssistantWindowTest, RegistrationDoneDatesTheServiceAndOpensTheNextStartPage)
 {
     window->prepare(record);
-    click("ButtonAnmeldungDurchgefuehrt");
+    click("RegistrationDoneButton");
 
     const double todayDays = pelvaro::base::DayNumber::fromDate(today);
     EXPECT_EQ(dateOf(3), todayDays);
@@ -238,7 +240,7 @@ TEST_F(ManualAssistantWindowTest, RegistrationDoneDatesTheServiceAndOpensTheNext
               std::vector<QUrl>{QUrl(QStringLiteral("http://www.dienst4.example/"))});
 
     click("Last");
-    click("ButtonAnmeldungDurchgefuehrt");
+    click("RegistrationDoneButton");
     EXPECT_EQ(dateOf(1), todayDays);
     EXPECT_EQ(shownName(), QStringLiteral("Cäsar")) << "the last service stays current";
     ASSERT_EQ(ui.openedUrls().size(), 2u);
@@ -254,13 +256,13 @@ TEST_F(ManualAssistantWindowTest, StaysOnTopOnlyWhileShownAndHelpsWithItsOwnPage
     window->prepare(record);
     EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 
-    click("ButtonHilfe");
+    click("HelpButton");
     ASSERT_FALSE(ui.shown().empty());
     EXPECT_EQ(ui.shown().back().kind, ScriptedUiServices::Shown::Kind::Help);
     EXPECT_EQ(ui.shown().back().helpContext, 9911);
     EXPECT_TRUE(ui.shown().back().helpFound);
 
-    click("ButtonSchliessen");
+    click("CloseButton");
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(window->windowFlags().testFlag(Qt::Tool));
@@ -271,20 +273,17 @@ TEST_F(ManualAssistantWindowTest, RunMinimisesTheMainWindowWhileTheAssistantIsOp
     mainWindow = std::make_unique<QWidget>();
     mainWindow->show();
     window = makeWindow(mainWindow.get());
-    bool seen = false;
-    QTimer::singleShot(0, [&] {
-        seen = true;
-        auto* modal = QApplication::activeModalWidget();
-        EXPECT_EQ(modal, window.get());
+    const ModalDriver driver = onModal([&](QWidget& modal) {
+        EXPECT_EQ(&modal, window.get());
         EXPECT_TRUE(mainWindow->isMinimized());
         EXPECT_TRUE(window->isVisible());
         EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         EXPECT_EQ(shownName(), QStringLiteral("Anton"));
-        click("ButtonSchliessen");
+        click("CloseButton");
     });
     window->run(record, mainWindow.get());
 
-    EXPECT_TRUE(seen);
+    EXPECT_TRUE(driver.seen());
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(mainWindow->isMinimized());
     EXPECT_TRUE(mainWindow->isVisible());
@@ -297,7 +296,7 @@ TEST_F(ManualAssistantWindowTest, TheRemarkPassesTheFocusToTheNavigator)
     window->prepare(record);
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    auto* memo = child<QPlainTextEdit>("MemoBemerkung");
+    auto* memo = child<QPlainTextEdit>("RemarkText");
     EXPECT_TRUE(memo->isReadOnly());
     EXPECT_EQ(memo->focusPolicy(), Qt::NoFocus);
 

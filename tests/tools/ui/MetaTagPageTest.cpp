@@ -1,5 +1,6 @@
 #include "tools/ui/MetaTagPage.h"
 
+#include "ModalDriver.h"
 #include "ScriptedUiServices.h"
 #include "TestDirs.h"
 #include "reports/ReportEditorRules.h"
@@ -23,7 +24,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
-#include <QTimer>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -31,6 +31,8 @@
 using pelvaro::base::MessageAnswer;
 using pelvaro::reports::ReportEditorRules;
 using pelvaro::reports::ui::TStatusBerichtFormular;
+using pelvaro::test::ModalDriver;
+using pelvaro::test::onModal;
 using pelvaro::test::ScriptedUiServices;
 using pelvaro::test::TestDirs;
 using pelvaro::tools::ExpiryChoice;
@@ -409,22 +411,18 @@ TEST_F(MetaTagPageTest, ShowsTheHeadSectionInAModalReadOnlyDialog)
 {
     writePage(s("seite.htm"), "<HTML><Head>\r\n<TITLE>Seite</TITLE>\r\n</HEAD>\r\n<BODY></BODY>");
     selectRow(s("seite.htm"));
-    bool seen = false;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        seen = true;
-        EXPECT_EQ(dialog->windowTitle(), s("HEAD-Abschnitt"));
-        EXPECT_EQ(dialog->size(), QSize(500, 500));
-        auto* text = dialog->findChild<QPlainTextEdit*>();
+    const ModalDriver driver = onModal<QDialog>([&](QDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), s("HEAD-Abschnitt"));
+        EXPECT_EQ(dialog.size(), QSize(500, 500));
+        auto* text = dialog.findChild<QPlainTextEdit*>();
         ASSERT_NE(text, nullptr);
         EXPECT_TRUE(text->isReadOnly());
         EXPECT_EQ(text->lineWrapMode(), QPlainTextEdit::WidgetWidth);
         EXPECT_EQ(text->toPlainText(), s("<Head>\n<TITLE>Seite</TITLE>\n</HEAD>"));
-        dialog->reject();
+        dialog.reject();
     });
     page.showHeadSection();
-    EXPECT_TRUE(seen);
+    EXPECT_TRUE(driver.seen());
     EXPECT_TRUE(ui.messageTexts().isEmpty());
 }
 
@@ -454,19 +452,15 @@ TEST_F(MetaTagPageTest, EditsTheChosenFileInTheReportWindowAndRemembersIt)
     page.editFile();
     EXPECT_TRUE(page.lastChosenFile().isEmpty());
 
-    bool seen = false;
-    QTimer::singleShot(0, [&] {
-        auto* editor = qobject_cast<TStatusBerichtFormular*>(QApplication::activeModalWidget());
-        ASSERT_NE(editor, nullptr);
-        seen = true;
-        EXPECT_TRUE(editor->fileEditingMode());
-        EXPECT_EQ(editor->editor().toPlainText(), s("<html><head></head></html>"));
+    const ModalDriver driver = onModal<TStatusBerichtFormular>([&](TStatusBerichtFormular& editor) {
+        EXPECT_TRUE(editor.fileEditingMode());
+        EXPECT_EQ(editor.editor().toPlainText(), s("<html><head></head></html>"));
         EXPECT_FALSE(ui.waitNoticeShown()) << "closed before the window runs";
-        editor->close();
+        editor.close();
     });
     ui.answerFile(path);
     page.editFile();
-    EXPECT_TRUE(seen);
+    EXPECT_TRUE(driver.seen());
     EXPECT_EQ(page.lastChosenFile(), path);
     EXPECT_EQ(ui.lastWaitText(), s("Die Datei wird geladen, bitte warten ..."));
     EXPECT_EQ(ui.shown().front().title, s("Wählen Sie eine HTML-Datei aus"));

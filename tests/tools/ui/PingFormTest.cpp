@@ -1,5 +1,6 @@
 #include "tools/ui/Tpingform.h"
 
+#include "ModalDriver.h"
 #include "QtPrinters.h"
 #include "ScriptedUiServices.h"
 #include "TestHttpServer.h"
@@ -13,12 +14,13 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
+using pelvaro::test::ModalDriver;
+using pelvaro::test::onModal;
 using pelvaro::test::ScriptedUiServices;
 using pelvaro::test::TestHttpServer;
 using pelvaro::test::TestNameServer;
@@ -221,19 +223,15 @@ TEST(PingForm, UrlCheckWarnsOrOpensTheWindowForTheHost)
     TestNameServer unknowing(TestNameServer::Behaviour::NoSuchName);
     ScriptedUiServices ui;
     QString hostShown;
-    bool sawWindow = false;
-    QTimer::singleShot(0, [&] {
-        auto* form = qobject_cast<Tpingform*>(QApplication::activeModalWidget());
-        ASSERT_NE(form, nullptr);
-        sawWindow = true;
-        hostShown = child<QLineEdit>(*form, "HostEdit")->text();
-        QPushButton* close = child<QPushButton>(*form, "CloseButton");
+    const ModalDriver driver = onModal<Tpingform>([&](Tpingform& form) {
+        hostShown = child<QLineEdit>(form, "HostEdit")->text();
+        QPushButton* close = child<QPushButton>(form, "CloseButton");
         ASSERT_TRUE(QTest::qWaitFor([&] { return close->isEnabled(); }, 10000));
         close->click();
     });
     Tpingform::checkUrl(ui, QStringLiteral("HTTP://127.0.0.1:9/seite.html?x=1"), nullptr,
                         {unknowing.address(), 2000, 2000});
-    EXPECT_TRUE(sawWindow);
+    EXPECT_TRUE(driver.seen());
     EXPECT_EQ(hostShown, QStringLiteral("127.0.0.1:9"));
     EXPECT_TRUE(ui.shown().empty());
     EXPECT_EQ(openPingWindows(), 0);

@@ -1,3 +1,4 @@
+#include "ModalDriver.h"
 #include "ScriptedUiServices.h"
 #include "TestDirs.h"
 #include "TestHttpServer.h"
@@ -19,12 +20,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
-#include <QTimer>
 #include <QtTest>
 
 #include <gtest/gtest.h>
-
-#include <functional>
 
 using namespace pelvaro;
 using namespace pelvaro::updates;
@@ -42,22 +40,6 @@ template <typename T> T* child(QWidget* window, const char* name)
     T* found = window ? window->findChild<T*>(QString::fromLatin1(name)) : nullptr;
     EXPECT_NE(found, nullptr) << name;
     return found;
-}
-
-// Runs `action` on the modal window once `ready` says it is there in the wanted state.
-void whenModal(std::function<bool(QWidget*)> ready, std::function<void(QWidget*)> action)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, ready, action] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !ready(modal))
-            return;
-        timer->stop();
-        timer->deleteLater();
-        action(modal);
-    });
-    timer->start();
 }
 
 QString text(QWidget* window, const char* label)
@@ -112,15 +94,15 @@ TEST(ProgressWindow, CancelEndsAHangingDownloadAtOnceAndKeepsNoFile)
         TWebDlProgress window(QStringLiteral("Neue Version wird heruntergeladen"));
         QString shown;
         int bar = -1;
-        whenModal(
-            [](QWidget* w) {
-                return text(w, "lblProgress") == QStringLiteral("400 von 1,000 Bytes empfangen.");
+        const test::ModalDriver driver = test::onModal(
+            [&](QWidget& w) {
+                shown = text(&w, "lblProgress");
+                bar = child<QProgressBar>(&w, "pbarProgress")->value();
+                QTest::mouseClick(child<QPushButton>(&w, "btnCancel"), Qt::LeftButton);
             },
-            [&](QWidget* w) {
-                shown = text(w, "lblProgress");
-                bar = child<QProgressBar>(w, "pbarProgress")->value();
-                QTest::mouseClick(child<QPushButton>(w, "btnCancel"), Qt::LeftButton);
-            });
+            test::ModalWait().when([](QWidget& w) {
+                return text(&w, "lblProgress") == QStringLiteral("400 von 1,000 Bytes empfangen.");
+            }));
         EXPECT_EQ(window.run(*job), QDialog::Rejected);
         EXPECT_EQ(bar, 40);
         EXPECT_TRUE(job->cancelRequested());
@@ -165,23 +147,24 @@ TEST_P(WaitWindowCancel, EndsAFetchThatNeverAnswers)
     QString title;
     QString label;
     QSize size;
-    whenModal([this](QWidget*) { return server.openConnections() > 0; },
-              [&](QWidget* w) {
-                  title = w->windowTitle();
-                  label = text(w, "lblText");
-                  size = w->size();
-                  switch (GetParam()) {
-                  case WaitCancel::Escape:
-                      QTest::keyClick(w, Qt::Key_Escape);
-                      break;
-                  case WaitCancel::Button:
-                      QTest::mouseClick(child<QPushButton>(w, "btnCancel"), Qt::LeftButton);
-                      break;
-                  case WaitCancel::Close:
-                      w->close();
-                      break;
-                  }
-              });
+    const test::ModalDriver driver = test::onModal(
+        [&](QWidget& w) {
+            title = w.windowTitle();
+            label = text(&w, "TextLabel");
+            size = w.size();
+            switch (GetParam()) {
+            case WaitCancel::Escape:
+                QTest::keyClick(&w, Qt::Key_Escape);
+                break;
+            case WaitCancel::Button:
+                QTest::mouseClick(child<QPushButton>(&w, "CancelButton"), Qt::LeftButton);
+                break;
+            case WaitCancel::Close:
+                w.close();
+                break;
+            }
+        },
+        test::ModalWait().when([this](QWidget&) { return server.openConnections() > 0; }));
     EXPECT_EQ(UpdateMenu::updateProgram(ui, settings, &parent), UpdateOutcome::Nothing);
     EXPECT_EQ(title, QStringLiteral("Bitte warten ..."));
     EXPECT_EQ(label, QStringLiteral("Suche nach neuer Version ..."));
@@ -239,8 +222,8 @@ TEST(InfoFileWindow, FourFifthsOfTheScreenWithTheMemoAndTheButtonInPlace)
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Info-Datei"));
     EXPECT_EQ(window.size(), QSize(screen.width() * 4 / 5, screen.height() * 4 / 5));
     window.show();
-    QPlainTextEdit* memo = child<QPlainTextEdit>(&window, "memInfo");
-    QPushButton* ok = child<QPushButton>(&window, "btnOk");
+    QPlainTextEdit* memo = child<QPlainTextEdit>(&window, "InfoText");
+    QPushButton* ok = child<QPushButton>(&window, "OkButton");
     ASSERT_TRUE(memo && ok);
     EXPECT_EQ(memo->toPlainText(), QStringLiteral("Zeile 1\nZeile 2"));
     EXPECT_TRUE(memo->isReadOnly());
@@ -261,10 +244,10 @@ TEST(UpdateWindows, PicturesShowARepresentativeState)
     EXPECT_EQ(child<QProgressBar>(progress.get(), "pbarProgress")->value(), 42);
     const std::unique_ptr<TWebWaitWindow> wait = TWebWaitWindow::ForPicture();
     EXPECT_TRUE(wait->isVisible());
-    EXPECT_EQ(text(wait.get(), "lblText"), QStringLiteral("Suche nach neuer Version ..."));
+    EXPECT_EQ(text(wait.get(), "TextLabel"), QStringLiteral("Suche nach neuer Version ..."));
     const std::unique_ptr<TWebInfoFileWindow> info = TWebInfoFileWindow::ForPicture();
     EXPECT_TRUE(info->isVisible());
-    EXPECT_FALSE(child<QPlainTextEdit>(info.get(), "memInfo")->toPlainText().isEmpty());
+    EXPECT_FALSE(child<QPlainTextEdit>(info.get(), "InfoText")->toPlainText().isEmpty());
 }
 
 } // namespace
