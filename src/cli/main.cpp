@@ -1,4 +1,5 @@
-// pelvaro-cli: the headless front end. It links no widgets.
+// pelvaro-cli: the headless front end. It links neither widgets nor QtGui: the commands that
+// lay out text load them with the reports module (ReportModule).
 #include "base/ProgramLocale.h"
 #include "cli/CliCommands.h"
 #include "cli/CliReports.h"
