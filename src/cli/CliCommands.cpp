@@ -8,20 +8,20 @@
 #include "catalogue/TDataModule1.h"
 #include "cli/CatalogueCommands.h"
 #include "cli/CliHelp.h"
+#include "cli/CliReports.h"
 #include "cli/ConsoleUiServices.h"
 #include "cli/DemoServer.h"
 #include "cli/IndexNowCommands.h"
+#include "cli/ReportModule.h"
 #include "cli/SiteCommands.h"
 #include "cli/SubmitCommands.h"
 #include "cli/ToolCommands.h"
 #include "cli/UpdateCommands.h"
-#include "reports/rtf/RtfCodec.h"
 
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTextDocument>
 #include <QTextStream>
 
 #include <cstdio>
@@ -165,9 +165,10 @@ int CliCommands::reportCommand(const QStringList& arguments)
     if (!file.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2")
                         .arg(path, base::SystemError::fromSystemText(file.errorString())));
-    QTextDocument document;
-    reports::rtf::readRtf(file.readAll(), document);
-    m_out << reports::rtf::paragraphText(document);
+    CliReports* reports = ReportModule::reports();
+    if (!reports)
+        return fail(ReportModule::problem());
+    m_out << reports->rtfParagraphText(file.readAll());
     m_out.flush();
     return Done;
 }

@@ -6,12 +6,11 @@
 #include "base/SystemError.h"
 #include "catalogue/CatalogueSiteDates.h"
 #include "catalogue/TDataModule1.h"
+#include "cli/CliReports.h"
 #include "cli/ConnectionOptions.h"
 #include "cli/ConsoleUiServices.h"
 #include "cli/InterruptWatch.h"
-#include "reports/StandardReport.h"
-#include "reports/StatusReport.h"
-#include "reports/rtf/RtfCodec.h"
+#include "cli/ReportModule.h"
 #include "site/FieldGuidance.h"
 #include "site/RecentFileList.h"
 #include "site/SiteDocument.h"
@@ -32,12 +31,9 @@
 #include <QDate>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QFont>
-#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSocketNotifier>
-#include <QTextDocument>
 #include <QTextStream>
 
 #include <cerrno>
@@ -233,12 +229,16 @@ std::optional<int> SubmitCommands::readOptions(const QStringList& arguments, Opt
 
 QString SubmitCommands::optionProblem(const Options& options, const QString& certificates) const
 {
-    // Laying out and printing text needs the fonts, which only a GUI application object
-    // provides; better refuse before the run than lose its reports after it.
-    if ((!options.reportPath.isEmpty() || !options.standardReportPath.isEmpty()) &&
-        !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return QStringLiteral("--report und --standard-report brauchen die Schriften der "
-                              "grafischen Oberfläche, die dieser Aufruf nicht geladen hat.");
+    // Laying out and printing text needs the reports module and the fonts, which only its GUI
+    // application object provides; better refuse before the run than lose its reports after it.
+    if (!options.reportPath.isEmpty() || !options.standardReportPath.isEmpty()) {
+        const CliReports* reports = ReportModule::reports();
+        if (!reports)
+            return ReportModule::problem();
+        if (!reports->hasFonts())
+            return QStringLiteral("--report und --standard-report brauchen die Schriften der "
+                                  "grafischen Oberfläche, die dieser Aufruf nicht geladen hat.");
+    }
     for (const QString& path : {options.reportPath, options.standardReportPath})
         if (const QString reason = path.isEmpty() ? QString() : unwritableReason(path);
             !reason.isEmpty())
@@ -464,21 +464,20 @@ bool SubmitCommands::writeReports(const Options& options, const QStringList& suc
                                   const QStringList& failures, const submit::SubmissionRun& run,
                                   const site::SiteRecord& record)
 {
+    // optionProblem() made sure the module is there when a report is asked for; without one,
+    // the module stays unloaded.
     if (!options.reportPath.isEmpty()) {
-        QTextDocument report;
-        report.setDefaultFont(QFont(QStringLiteral("Arial"), 8)); // the report window's font
-        reports::StatusReport::generate(m_ui, report, success, failures, record, options.today);
-        const QString failure =
-            base::AtomicFile::write(options.reportPath, reports::rtf::writeRtf(report));
+        const QString failure = base::AtomicFile::write(
+            options.reportPath, ReportModule::reports()->statusReportRtf(m_ui, success, failures,
+                                                                         record, options.today));
         if (!failure.isEmpty()) {
             error(reportFailure(options.reportPath, failure));
             return false;
         }
     }
     if (!options.standardReportPath.isEmpty()) {
-        const QByteArray pdf = reports::StandardReport::pdf(
-            reports::StandardReport::rows(run.successRows(), run.failureRows()),
-            reports::StandardReport::View::Dienst, {record.URLEdit, options.today()});
+        const QByteArray pdf = ReportModule::reports()->standardReportPdf(
+            run.successRows(), run.failureRows(), record.URLEdit, options.today());
         const QString failure = base::AtomicFile::write(options.standardReportPath, pdf);
         if (!failure.isEmpty()) {
             error(reportFailure(options.standardReportPath, failure));

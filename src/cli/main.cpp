@@ -1,9 +1,11 @@
-// pelvaro-cli: the headless front end. It links no widgets.
+// pelvaro-cli: the headless front end. It links neither widgets nor QtGui: the commands that
+// lay out text load them with the reports module (ReportModule).
 #include "base/ProgramLocale.h"
 #include "cli/CliCommands.h"
+#include "cli/CliReports.h"
+#include "cli/ReportModule.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QStringConverter>
 #include <QTextStream>
 
@@ -17,7 +19,8 @@
 namespace {
 
 // Rich text (the reports and reading RTF) lays out text with fonts, which only a GUI
-// application provides; every other command runs on the core alone, which starts faster.
+// application of the reports module provides; every other command runs on the core alone,
+// without the GUI libraries, which starts faster and takes less memory.
 // The global options come before the command, as the command line reads them.
 bool needsFonts(int argc, char** argv)
 {
@@ -52,7 +55,10 @@ bool needsFonts(int argc, char** argv)
 int main(int argc, char** argv)
 {
     std::unique_ptr<QCoreApplication> application;
-    if (needsFonts(argc, argv)) {
+    pelvaro::cli::CliReports* reports =
+        needsFonts(argc, argv) ? pelvaro::cli::ReportModule::reports() : nullptr;
+    // Without the module the command says so itself, after its own checks of the arguments.
+    if (reports) {
         // The command line never shows a window and must work without a display.
         qputenv("QT_QPA_PLATFORM", "offscreen");
         // Without a login session there is no runtime folder; the GUI side would fall back
@@ -63,7 +69,7 @@ int main(int argc, char** argv)
             if (::mkdir(folder.constData(), 0700) == 0 || errno == EEXIST)
                 qputenv("XDG_RUNTIME_DIR", folder);
         }
-        application = std::make_unique<QGuiApplication>(argc, argv);
+        application = reports->makeApplication(argc, argv);
     } else {
         application = std::make_unique<QCoreApplication>(argc, argv);
     }

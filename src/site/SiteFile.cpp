@@ -59,46 +59,86 @@ QByteArray block(const QByteArray& entries)
     return out + entries;
 }
 
-QByteArray deflated(const QByteArray& plain)
+// One zlib stream for all the values a file packs: each value starts it afresh (deflateReset),
+// which packs it byte for byte as compress2() does, without a new stream's four 64 KiB
+// buffers for every entry of the ledger.
+class Deflater
 {
-    uLongf size = compressBound(static_cast<uLong>(plain.size()));
-    QByteArray out(static_cast<qsizetype>(size), Qt::Uninitialized);
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-                  reinterpret_cast<const Bytef*>(plain.constData()),
-                  static_cast<uLong>(plain.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
-        return {};
-    out.truncate(static_cast<qsizetype>(size));
-    return out;
-}
-
-// Unpacks at most SiteFile::MaxValue bytes; a damaged, unfinished or larger stream gives
-// nothing, so no claim inside the data decides how much memory is taken.
-std::optional<QByteArray> inflated(QByteArrayView packed)
-{
-    z_stream stream{};
-    if (inflateInit(&stream) != Z_OK)
-        return std::nullopt;
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
-    stream.avail_in = static_cast<uInt>(packed.size());
-    QByteArray out;
-    int status = Z_OK;
-    while (status == Z_OK) {
-        const qsizetype room = qMin<qsizetype>(qMax<qsizetype>(out.size(), 64 * 1024),
-                                               SiteFile::MaxValue - out.size());
-        if (room <= 0)
-            break;
-        const qsizetype start = out.size();
-        out.resize(start + room);
-        stream.next_out = reinterpret_cast<Bytef*>(out.data() + start);
-        stream.avail_out = static_cast<uInt>(room);
-        status = inflate(&stream, Z_NO_FLUSH);
-        out.truncate(start + room - static_cast<qsizetype>(stream.avail_out));
+public:
+    Deflater() : m_ready(deflateInit(&m_stream, Z_DEFAULT_COMPRESSION) == Z_OK) {}
+    ~Deflater()
+    {
+        if (m_ready)
+            deflateEnd(&m_stream);
     }
-    inflateEnd(&stream);
-    if (status != Z_STREAM_END || stream.avail_in != 0)
-        return std::nullopt;
-    return out;
-}
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+
+    QByteArray deflated(const QByteArray& plain)
+    {
+        if (!m_ready || deflateReset(&m_stream) != Z_OK)
+            return {};
+        QByteArray out(static_cast<qsizetype>(compressBound(static_cast<uLong>(plain.size()))),
+                       Qt::Uninitialized);
+        m_stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.constData()));
+        m_stream.avail_in = static_cast<uInt>(plain.size());
+        m_stream.next_out = reinterpret_cast<Bytef*>(out.data());
+        m_stream.avail_out = static_cast<uInt>(out.size());
+        if (deflate(&m_stream, Z_FINISH) != Z_STREAM_END)
+            return {};
+        out.truncate(static_cast<qsizetype>(m_stream.total_out));
+        return out;
+    }
+
+private:
+    z_stream m_stream{};
+    bool m_ready;
+};
+
+// The same for unpacking (inflateReset keeps the window of the previous value).
+class Inflater
+{
+public:
+    Inflater() : m_ready(inflateInit(&m_stream) == Z_OK) {}
+    ~Inflater()
+    {
+        if (m_ready)
+            inflateEnd(&m_stream);
+    }
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+
+    // Unpacks at most SiteFile::MaxValue bytes; a damaged, unfinished or larger stream gives
+    // nothing, so no claim inside the data decides how much memory is taken.
+    std::optional<QByteArray> inflated(QByteArrayView packed)
+    {
+        if (!m_ready || inflateReset(&m_stream) != Z_OK)
+            return std::nullopt;
+        m_stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+        m_stream.avail_in = static_cast<uInt>(packed.size());
+        QByteArray out;
+        int status = Z_OK;
+        while (status == Z_OK) {
+            const qsizetype room = qMin<qsizetype>(qMax<qsizetype>(out.size(), 64 * 1024),
+                                                   SiteFile::MaxValue - out.size());
+            if (room <= 0)
+                break;
+            const qsizetype start = out.size();
+            out.resize(start + room);
+            m_stream.next_out = reinterpret_cast<Bytef*>(out.data() + start);
+            m_stream.avail_out = static_cast<uInt>(room);
+            status = inflate(&m_stream, Z_NO_FLUSH);
+            out.truncate(start + room - static_cast<qsizetype>(m_stream.avail_out));
+        }
+        if (status != Z_STREAM_END || m_stream.avail_in != 0)
+            return std::nullopt;
+        return out;
+    }
+
+private:
+    z_stream m_stream{};
+    bool m_ready;
+};
 
 class Writer
 {
@@ -236,24 +276,26 @@ std::optional<LedgerEntry> decodeEntry(QByteArrayView data)
 std::optional<QByteArray> extensionEntries(const SiteRecord& record, bool ledgerAddresses)
 {
     QByteArray entries;
+    Deflater packer;
     if (!record.indexNowUrls.isEmpty()) {
         const QByteArray urls = encodeUrls(record.indexNowUrls);
         if (urls.size() > SiteFile::MaxValue)
             return std::nullopt;
-        appendLongEntry(entries, SiteFile::IndexNowUrlsTag, deflated(urls));
+        appendLongEntry(entries, SiteFile::IndexNowUrlsTag, packer.deflated(urls));
     }
     for (const LedgerEntry& entry : record.ledger.entries()) {
         QByteArray value = encodeEntry(entry, ledgerAddresses);
         if (value.size() > SiteFile::MaxValue)
             value = encodeEntry(entry, false);
-        appendLongEntry(entries, SiteFile::LedgerEntryTag, deflated(value));
+        appendLongEntry(entries, SiteFile::LedgerEntryTag, packer.deflated(value));
     }
     return entries;
 }
 
-void applyLongValue(QByteArrayView tag, QByteArrayView packed, SiteRecord& record)
+void applyLongValue(Inflater& unpacker, QByteArrayView tag, QByteArrayView packed,
+                    SiteRecord& record)
 {
-    const std::optional<QByteArray> value = inflated(packed);
+    const std::optional<QByteArray> value = unpacker.inflated(packed);
     if (!value)
         return;
     if (isTag(tag, SiteFile::IndexNowUrlsTag)) {
@@ -264,7 +306,7 @@ void applyLongValue(QByteArrayView tag, QByteArrayView packed, SiteRecord& recor
     }
 }
 
-void decodeBlock(QByteArrayView entries, SiteRecord& record)
+void decodeBlock(Inflater& unpacker, QByteArrayView entries, SiteRecord& record)
 {
     // A long value being gathered; given up when its next piece is missing.
     QByteArrayView longTag;
@@ -281,7 +323,7 @@ void decodeBlock(QByteArrayView entries, SiteRecord& record)
             if (tag == longTag) {
                 longValue.append(value);
                 if (valueLength < maxPiece) {
-                    applyLongValue(longTag, longValue, record);
+                    applyLongValue(unpacker, longTag, longValue, record);
                     longTag = {};
                     longValue.clear();
                 }
@@ -294,7 +336,7 @@ void decodeBlock(QByteArrayView entries, SiteRecord& record)
             record.indexNowKey = QString::fromLatin1(value);
         } else if (isTag(tag, SiteFile::IndexNowUrlsTag) || isTag(tag, SiteFile::LedgerEntryTag)) {
             if (valueLength < maxPiece) {
-                applyLongValue(tag, value, record);
+                applyLongValue(unpacker, tag, value, record);
             } else {
                 longTag = tag;
                 longValue = value.toByteArray();
@@ -325,13 +367,14 @@ QByteArray SiteFile::encodeTrailer(const SiteRecord& record)
 
 void SiteFile::decodeTrailer(QByteArrayView bytes, SiteRecord& record)
 {
+    Inflater unpacker;
     while (bytes.size() >= blockHeaderSize &&
            bytes.first(magicSize) == QByteArrayView(Magic, magicSize)) {
         const quint32 length = qFromLittleEndian<quint32>(bytes.data() + magicSize);
         bytes = bytes.sliced(blockHeaderSize);
         if (length > static_cast<quint64>(bytes.size()))
             return;
-        decodeBlock(bytes.first(length), record);
+        decodeBlock(unpacker, bytes.first(length), record);
         bytes = bytes.sliced(length);
     }
 }

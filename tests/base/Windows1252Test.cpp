@@ -1,5 +1,7 @@
 #include "base/Windows1252.h"
 
+#include <QStringDecoder>
+
 #include <gtest/gtest.h>
 
 using pelvaro::base::Windows1252;
@@ -30,4 +32,21 @@ TEST(Windows1252, TruncationCountsEncodedBytes)
     EXPECT_EQ(Windows1252::truncated(emoji, 2).size(), 4);
     EXPECT_EQ(Windows1252::truncated(QStringLiteral("abc"), 5), QStringLiteral("abc"));
     EXPECT_EQ(Windows1252::truncated(QStringLiteral("abc"), 0), QString());
+}
+
+TEST(Windows1252, TheTableIsTheCodePageAsQtsConverterHasIt)
+{
+    QByteArray all(256, Qt::Uninitialized);
+    for (int i = 0; i < 256; ++i)
+        all[i] = char(i);
+    const QString qt = QStringDecoder("windows-1252").decode(all);
+    EXPECT_EQ(Windows1252::decode(all), qt);
+    // Every character of the Basic Multilingual Plane: the byte that stands for it, or "?".
+    for (char32_t cp = 0; cp <= 0xFFFF; ++cp) {
+        if (QChar::isSurrogate(cp))
+            continue;
+        const qsizetype byte = qt.indexOf(QChar(char16_t(cp)));
+        const QByteArray expected(1, byte < 0 ? '?' : char(byte));
+        ASSERT_EQ(Windows1252::encode(QString(QChar(char16_t(cp)))), expected) << int(cp);
+    }
 }

@@ -1,3 +1,4 @@
+#include "cli/ReportModule.h"
 #include "reports/rtf/RtfCodec.h"
 
 #include "CliRun.h"
@@ -5,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,11 @@ using pelvaro::test::Output;
 using pelvaro::test::TestDirs;
 
 namespace {
+
+// The commands run in this program, in tests/, away from the reports module beside
+// pelvaro-cli; set before any test starts.
+const bool reportModuleFound =
+    (pelvaro::cli::ReportModule::setFolder(QStringLiteral(PELVARO_BINARY_DIR)), true);
 
 QString writeFile(const QString& name, const QByteArray& bytes)
 {
@@ -63,5 +70,77 @@ TEST(CliReport, ErrorsAreGermanOnStandardErrorWithExitCodeOne)
         EXPECT_EQ(run.code, 1);
         EXPECT_TRUE(run.err.startsWith(QString::fromUtf8(c.message))) << run.err.toStdString();
         EXPECT_TRUE(run.out.isEmpty());
+    }
+}
+
+TEST(CliReport, WithoutTheReportsModuleTheReportCommandsRefuseInGerman)
+{
+    ASSERT_TRUE(reportModuleFound);
+    // A copy of the program in a folder of its own, with no module beside it or under
+    // ../lib: as if the module had not been installed.
+    const QString folder = TestDirs::root() + QStringLiteral("/ohne-modul/bin");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString program = folder + QStringLiteral("/pelvaro-cli");
+    ASSERT_TRUE(QFile::copy(pelvaro::test::binaryDir() + QStringLiteral("/pelvaro-cli"), program));
+    const QString rtf = writeFile(QStringLiteral("bericht.rtf"), "{\\rtf1\\ansi Hallo\\par}");
+    const QString report = TestDirs::root() + QStringLiteral("/protokoll.rtf");
+    // The second folder is the installation's <libdir>/pelvaro seen from the program's.
+    const QString start = QStringLiteral("Fehler: Das Berichtsmodul pelvaro-cli-reports.so "
+                                         "fehlt (gesucht in: %1, %2/lib")
+                              .arg(folder, TestDirs::root() + QStringLiteral("/ohne-modul"));
+    const QString end = QStringLiteral("/pelvaro). Ohne es schreibt und liest pelvaro-cli keine "
+                                       "Berichte. So beheben Sie den Fehler: Installieren Sie "
+                                       "Pelvaro! erneut.\n");
+    const QStringList calls[] = {
+        {QStringLiteral("report"), QStringLiteral("text"), rtf},
+        {QStringLiteral("submit"), TestDirs::root() + QStringLiteral("/site.sit"),
+         QStringLiteral("--report"), report},
+        {QStringLiteral("submit"), TestDirs::root() + QStringLiteral("/site.sit"),
+         QStringLiteral("--standard-report"), report},
+    };
+    for (const QStringList& arguments : calls) {
+        SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
+        QProcess process;
+        process.setProcessEnvironment(pelvaro::test::testEnvironment());
+        process.start(program, arguments);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitCode(), 1);
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_TRUE(err.startsWith(start) && err.endsWith(end)) << err.toStdString();
+        EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
+        EXPECT_FALSE(QFile::exists(report));
+    }
+}
+
+TEST(CliReport, OnlyTheReportCommandsLoadTheGuiLibraries)
+{
+    // The dynamic loader lists every library it loads ("file=NAME"), the module's included.
+    const auto loaded = [](const QStringList& arguments) {
+        QProcess process;
+        QProcessEnvironment environment = pelvaro::test::testEnvironment();
+        environment.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+        process.setProcessEnvironment(environment);
+        process.start(pelvaro::test::binaryDir() + QStringLiteral("/pelvaro-cli"), arguments);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        return QString::fromUtf8(process.readAllStandardError());
+    };
+    const QString rtf = writeFile(QStringLiteral("bericht.rtf"), "{\\rtf1\\ansi Hallo\\par}");
+    const QString withReports = loaded({QStringLiteral("report"), QStringLiteral("text"), rtf});
+    EXPECT_TRUE(withReports.contains(QLatin1String("file=libQt6Gui.so")));
+    EXPECT_TRUE(withReports.contains(QLatin1String("pelvaro-cli-reports.so")));
+
+    const QStringList calls[] = {
+        {QStringLiteral("catalogue"), QStringLiteral("counts")},
+        {QStringLiteral("submit"), TestDirs::root() + QStringLiteral("/fehlt.sit"),
+         QStringLiteral("--threads"), QStringLiteral("24")},
+        {QStringLiteral("ping"), QStringLiteral("--help")},
+    };
+    for (const QStringList& arguments : calls) {
+        SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
+        const QString libraries = loaded(arguments);
+        ASSERT_TRUE(libraries.contains(QLatin1String("file=libQt6Core.so"))) << "no LD_DEBUG";
+        for (const char* name : {"file=libQt6Gui.so", "file=libQt6Widgets.so",
+                                 "file=libQt6PrintSupport.so", "pelvaro-cli-reports.so"})
+            EXPECT_FALSE(libraries.contains(QLatin1String(name))) << name;
     }
 }

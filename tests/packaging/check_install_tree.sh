@@ -59,6 +59,9 @@ done
 for program in pelvaro pelvaro-cli; do
     [ -x "$prefix/bin/$program" ] || fail "$program is not executable"
 done
+# The reports module of pelvaro-cli, under <libdir>/pelvaro, whichever libdir the build has.
+report_module=$(find "$prefix" -path '*/pelvaro/pelvaro-cli-reports.so')
+[ -n "$report_module" ] || fail "missing lib/.../pelvaro/pelvaro-cli-reports.so"
 cmp -s "$source_dir/README.md" "$share/doc/pelvaro/README.md" || fail "installed README differs"
 cmp -s "$source_dir/resources/tips.txt" "$share/pelvaro/tips.txt" || fail "installed tips differ"
 
@@ -174,5 +177,11 @@ third=$(new_user third)
 [ "$(counts "$third")" = "$reference" ] ||
     fail "pelvaro-cli before any window start: $(counts "$third") vs $reference"
 [ -f "$third/.local/share/pelvaro/daten/pelvarodaten.db" ] || fail "pelvaro-cli copied no catalogue"
+
+step "the installed command line reads a report through its module"
+printf '{\\rtf1\\ansi Anmeldungsprotokoll\\par}' >"$work/bericht.rtf"
+text=$(as_user "$third" "$prefix/bin/pelvaro-cli" report text "$work/bericht.rtf") ||
+    fail "pelvaro-cli report text exited $?"
+[ "$text" = Anmeldungsprotokoll ] || fail "pelvaro-cli report text printed: $text"
 
 echo "install tree OK"

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace pelvaro::cli {
+
+class CliReports;
+
+// Finds and loads pelvaro-cli-reports.so, the commands' side that lays out text (CliReports):
+// first beside the program (the build tree), then where the installation puts it
+// (<bindir>/../lib/.../pelvaro). Loaded once, at the first call, and never unloaded.
+class ReportModule
+{
+public:
+    static QString fileName();
+    // The module's reports; nullptr when it is missing, cannot be loaded or belongs to another
+    // version of the program, and problem() says why, in German.
+    static CliReports* reports();
+    static QString problem();
+    // The folders looked in, in their order.
+    static QStringList folders();
+    // Looks only in this folder, for a program that is not where the module is (a test);
+    // before the first reports().
+    static void setFolder(const QString& folder);
+};
+
+} // namespace pelvaro::cli
