@@ -27,8 +27,7 @@ void onInterrupt(int)
 
 } // namespace
 
-InterruptWatch::InterruptWatch(Signals which)
-    : m_terminate(which == Signals::InterruptOrTerminate)
+InterruptWatch::InterruptWatch(Signals which) : m_terminate(which == Signals::InterruptOrTerminate)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalPipe) != 0)
         throw Error(QStringLiteral("Strg+C kann nicht abgefangen werden: %1")
