@@ -1,6 +1,7 @@
 #include "submit/AnswerReader.h"
 
 #include "submit/ExchangeConnection.h"
+#include "submit/HttpAddress.h"
 
 #include "base/Windows1252.h"
 
@@ -162,6 +163,26 @@ QByteArray AnswerReader::takeRest()
     m_received = QByteArray();
     m_pos = 0;
     return rest;
+}
+
+// Asks the proxy for a tunnel to the target and reads its answer up to the empty line. The
+// server speaks only after the client's first TLS message, so nothing may follow it.
+void openTunnel(Connection& connection, const Target& target)
+{
+    const QByteArray authority = target.hostPort.host + ':' + QByteArray::number(target.port());
+    connection.sendAll("CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n\r\n");
+    AnswerReader reader(connection);
+    reader.start();
+    const StatusLine status =
+        reader.statusLine(QStringLiteral("Proxy hat die Verbindung ohne Antwort geschlossen"));
+    if (status.code < 200 || status.code > 299)
+        throw Ended{false, status.code,
+                    QStringLiteral("Proxy verweigert die Verbindung: ") +
+                        base::Windows1252::decode(status.line)};
+    reader.headerBlock({}, QStringLiteral("Proxy hat die Verbindung vor dem Tunnel geschlossen"));
+    if (!reader.takeRest().isEmpty())
+        throw Ended{false, ClientFailureCode,
+                    badAnswer(QStringLiteral("Daten des Proxys nach der Tunnel-Zusage"))};
 }
 
 } // namespace pelvaro::submit::http

@@ -13,6 +13,7 @@
 namespace pelvaro::submit::http {
 
 class Connection;
+struct Target;
 
 // A status line or header block larger than this is no HTTP answer; it ends the exchange
 // instead of growing without bound when a server streams garbage.
@@ -74,5 +75,8 @@ private:
     qsizetype m_pos = 0;
     bool m_closed = false;
 };
+
+// Asks the proxy for a tunnel to the target and reads its answer up to the empty line.
+void openTunnel(Connection& connection, const Target& target);
 
 } // namespace pelvaro::submit::http

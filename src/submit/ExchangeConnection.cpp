@@ -220,6 +220,12 @@ Connection::~Connection()
     closeSocket(false);
 }
 
+void Connection::restartLimits()
+{
+    m_totalDeadline = Clock::now() + std::chrono::seconds(m_totalSeconds);
+    heardFromPeer();
+}
+
 void Connection::report(int percent) const
 {
     if (m_progress)

@@ -66,6 +66,11 @@ public:
 
     void report(int percent) const;
 
+    // A connection kept open for a further request gives that request limits of its own,
+    // counted from now.
+    void restartLimits();
+    bool isOpen() const { return m_socket >= 0; }
+
     void connectTo(const QByteArray& host, quint16 port);
 
     // Sending and receiving try the socket first and wait only when it has nothing to
@@ -131,7 +136,7 @@ private:
     const QByteArray& m_nameServers;
     const int m_idleSeconds;
     const int m_totalSeconds;
-    const Clock::time_point m_totalDeadline;
+    Clock::time_point m_totalDeadline;
     Clock::time_point m_idleDeadline;
     int m_socket = -1;
     bool m_justSent = false;

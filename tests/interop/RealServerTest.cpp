@@ -4,6 +4,7 @@
 #include "base/SettingsStore.h"
 #include "submit/AnswerPage.h"
 #include "submit/ExchangeRunner.h"
+#include "submit/KeepAliveExchange.h"
 #include "submit/SitemapReader.h"
 
 #include "CatalogueFixture.h"
@@ -270,6 +271,46 @@ TEST_P(RealServerTest, KeyFileSitemapsAndDownload)
     server->stop();
     EXPECT_TRUE(
         server->accessLog().contains("\"GET /dateien/pelvaro_1.7.0_amd64.deb HTTP/1.0\" 200"))
+        << server->accessLog().toStdString();
+}
+
+// The crawl's HTTP/1.1 client: a site's pages one after the other over one connection (and
+// one TLS handshake), an unchanged page asked with its ETag answered 304, and a generated
+// page on the same connection.
+TEST_P(RealServerTest, TheCrawlsClientKeepsOneConnectionForManyPages)
+{
+    constexpr int Pages = 30;
+    for (int i = 0; i < Pages; ++i)
+        server->put(QStringLiteral("seiten/%1.html").arg(i),
+                    "<html><title>Seite " + QByteArray::number(i) + "</title></html>\n");
+    pelvaro::submit::KeepAliveExchange exchange(connection(),
+                                                "Pelvaro/1.6.1 (Seitenpr\xc3\xbc"
+                                                "fung)",
+                                                1024 * 1024);
+    QByteArray etag;
+    for (int i = 0; i < Pages; ++i) {
+        const pelvaro::submit::PageAnswer page =
+            exchange.get({base + QStringLiteral("/seiten/%1.html").arg(i), {}, {}});
+        ASSERT_TRUE(page.answered) << i << ": " << page.failure.toStdString();
+        EXPECT_EQ(page.status, 200);
+        EXPECT_EQ(page.body, "<html><title>Seite " + QByteArray::number(i) + "</title></html>\n");
+        if (i == 0)
+            etag = page.header("etag");
+    }
+    EXPECT_EQ(exchange.connectionsOpened(), 1);
+    ASSERT_FALSE(etag.isEmpty());
+    const pelvaro::submit::PageAnswer again =
+        exchange.get({base + QStringLiteral("/seiten/0.html"), etag, {}});
+    EXPECT_EQ(again.status, 304);
+    EXPECT_TRUE(again.body.isEmpty());
+    const pelvaro::submit::PageAnswer generated =
+        exchange.get({base + QStringLiteral("/eintragen.cgi"), {}, {}});
+    ASSERT_TRUE(generated.answered) << generated.failure.toStdString();
+    EXPECT_EQ(generated.status, 200);
+    EXPECT_TRUE(generated.body.contains("Eingetragen.")) << generated.body.toStdString();
+    EXPECT_EQ(exchange.connectionsOpened(), 1);
+    server->stop();
+    EXPECT_TRUE(server->accessLog().contains("\"GET /seiten/29.html HTTP/1.1\" 200"))
         << server->accessLog().toStdString();
 }
 
