@@ -275,8 +275,8 @@ TEST_P(RealServerTest, KeyFileSitemapsAndDownload)
 }
 
 // The crawl's HTTP/1.1 client: a site's pages one after the other over one connection (and
-// one TLS handshake), an unchanged page asked with its ETag answered 304, and a generated
-// page on the same connection.
+// one TLS handshake), an unchanged page asked with its ETag answered 304, a generated page,
+// and (nginx) a large page sent chunked, all on the same connection.
 TEST_P(RealServerTest, TheCrawlsClientKeepsOneConnectionForManyPages)
 {
     constexpr int Pages = 30;
@@ -308,6 +308,15 @@ TEST_P(RealServerTest, TheCrawlsClientKeepsOneConnectionForManyPages)
     ASSERT_TRUE(generated.answered) << generated.failure.toStdString();
     EXPECT_EQ(generated.status, 200);
     EXPECT_TRUE(generated.body.contains("Eingetragen.")) << generated.body.toStdString();
+    if (GetParam().kind == RealServer::Kind::Nginx) {
+        const QByteArray big =
+            "<html><title>Gro\xc3\x9f</title>" + QByteArray(100'000, 'x') + "</html>\n";
+        server->put(QStringLiteral("gestueckelt/gross.html"), big);
+        const pelvaro::submit::PageAnswer chunked =
+            exchange.get({base + QStringLiteral("/gestueckelt/gross.html"), {}, {}});
+        EXPECT_EQ(chunked.header("transfer-encoding"), "chunked");
+        EXPECT_TRUE(chunked.body == big) << chunked.failure.toStdString();
+    }
     EXPECT_EQ(exchange.connectionsOpened(), 1);
     server->stop();
     EXPECT_TRUE(server->accessLog().contains("\"GET /seiten/29.html HTTP/1.1\" 200"))

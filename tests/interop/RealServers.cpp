@@ -209,6 +209,10 @@ void RealServer::writeConfiguration()
                               "      return 200 \"%4\";\n"
                               "    }\n"
                               "    location = /indexnow { return 202; }\n"
+                              "    location /gestueckelt/ {\n"
+                              "      sub_filter_types text/html;\n"
+                              "      sub_filter '</title>' '</title>';\n"
+                              "    }\n"
                               "  }\n"
                               "}\n")
                    .arg(dir)

@@ -17,6 +17,8 @@ namespace pelvaro::test {
 //   /<name>              files written with put() into the document folder
 //   /eintragen.cgi       a form's POST target: 200 and a small page
 //   /indexnow            an IndexNow endpoint: 202 without a body
+//   /gestueckelt/<name>  (nginx) files put there, passed through a filter that takes their
+//                        length away, so an HTTP/1.1 client gets them chunked
 class RealServer
 {
 public:
