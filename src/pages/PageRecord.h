@@ -51,6 +51,8 @@ struct PageRecord
     int depth = 0; // links from the start page
     bool inSitemap = false;
     QString fingerprint; // SHA-256 of the body, hex; empty when there was none
+    QString etag;        // the ETag and Last-Modified headers, for the next crawl's requests
+    QString lastModified;
     bool changed = false;
     QDateTime lastChanged; // when the body last changed as far as we know (UTC), else invalid
     QStringList links;     // the site's own pages this page links to
