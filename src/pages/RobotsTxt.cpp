@@ -2,6 +2,7 @@
 
 #include <QUrl>
 
+#include <cctype>
 #include <cmath>
 
 namespace pelvaro::pages {
@@ -12,17 +13,6 @@ bool isUnreserved(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
            c == '.' || c == '_' || c == '~';
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 void appendEscaped(QByteArray& out, unsigned char byte)
@@ -73,10 +63,9 @@ QByteArray RobotsTxt::normalised(QByteArrayView path)
     out.reserve(path.size());
     for (qsizetype i = 0; i < path.size(); ++i) {
         const auto byte = static_cast<unsigned char>(path[i]);
-        if (byte == '%' && i + 2 < path.size() && hexValue(path[i + 1]) >= 0 &&
-            hexValue(path[i + 2]) >= 0) {
-            const auto value =
-                static_cast<unsigned char>(hexValue(path[i + 1]) * 16 + hexValue(path[i + 2]));
+        if (byte == '%' && i + 2 < path.size() && std::isxdigit(uchar(path[i + 1])) &&
+            std::isxdigit(uchar(path[i + 2]))) {
+            const auto value = uchar(QByteArray::fromHex(path.sliced(i + 1, 2).toByteArray())[0]);
             if (isUnreserved(char(value)))
                 out.append(char(value));
             else

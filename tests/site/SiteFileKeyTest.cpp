@@ -221,6 +221,25 @@ public:
     QString url;
 };
 
+// The site description window's document, as the window drives it.
+struct WindowDocument
+{
+    ScriptedUiServices ui;
+    PageForm form;
+    RecentFileList recent{TestDirs::root() + QStringLiteral("/settings.ini")};
+    SiteDocument document{ui, form, recent};
+
+    // Opens the file, edits the title as a user would and saves under another name.
+    void editAndSaveAs(const QString& path, const QString& copy)
+    {
+        document.OpenFile(path);
+        form.title = QStringLiteral("Neuer Titel");
+        document.setSiteModified(true);
+        ui.answerSaveFile(copy, {});
+        document.SaveAs();
+    }
+};
+
 } // namespace
 
 TEST(SiteFileKey, SavingFromTheWindowKeepsTheTrailerAndNewDropsIt)
@@ -236,24 +255,17 @@ TEST(SiteFileKey, SavingFromTheWindowKeepsTheTrailerAndNewDropsIt)
     const QString path = file("window.sit");
     ASSERT_EQ(SiteFile::write(path, record), QString());
 
-    ScriptedUiServices ui;
-    PageForm form;
-    RecentFileList recent(TestDirs::root() + QStringLiteral("/settings.ini"));
-    SiteDocument document(ui, form, recent);
-    document.OpenFile(path);
-    form.title = QStringLiteral("Neuer Titel");
-    document.setSiteModified(true);
-    ui.answerSaveFile(file("copy.sit"), {});
-    document.SaveAs();
+    WindowDocument window;
+    window.editAndSaveAs(path, file("copy.sit"));
     const SiteRecord saved = SiteFile::read(file("copy.sit")).record;
     EXPECT_EQ(saved.TitleEdit, QStringLiteral("Neuer Titel"));
     EXPECT_EQ(saved.indexNowKey, QStringLiteral("keptKey-12345678"));
     EXPECT_EQ(saved.indexNowUrls, record.indexNowUrls);
     EXPECT_EQ(saved.ledger, record.ledger);
 
-    document.New();
-    ui.answerSaveFile(file("new.sit"), {});
-    document.SaveAs();
+    window.document.New();
+    window.ui.answerSaveFile(file("new.sit"), {});
+    window.document.SaveAs();
     EXPECT_EQ(readAll(file("new.sit")).size(), SiteRecord::ByteSize);
 }
 
@@ -486,15 +498,8 @@ TEST(SiteFileKey, PageHistoryRoundTrip)
     EXPECT_TRUE(SiteFile::read(path).record.pageHistory.isEmpty());
 
     ASSERT_EQ(SiteFile::write(path, record), QString());
-    ScriptedUiServices ui;
-    PageForm form;
-    RecentFileList recent(TestDirs::root() + QStringLiteral("/settings.ini"));
-    SiteDocument document(ui, form, recent);
-    document.OpenFile(path);
-    form.title = QStringLiteral("Neuer Titel");
-    document.setSiteModified(true);
-    ui.answerSaveFile(file("pages-copy.sit"), {});
-    document.SaveAs();
+    WindowDocument window;
+    window.editAndSaveAs(path, file("pages-copy.sit"));
     EXPECT_EQ(SiteFile::read(file("pages-copy.sit")).record.pageHistory, record.pageHistory);
 }
 
