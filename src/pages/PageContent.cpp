@@ -160,6 +160,114 @@ QString numericReference(QStringView digits)
     return QString::fromUcs4(&character, 1);
 }
 
+// One page's tags as the scanner meets them; the addresses are resolved at the end, since
+// the page's base counts for every link, also for those before it.
+class ContentReading
+{
+public:
+    ContentReading(PageContent& content, const QString& charset)
+        : m_content(content), m_decode(charset)
+    {
+    }
+
+    void visit(const HtmlTag& tag)
+    {
+        if (tag.end)
+            return;
+        if (tag.name == "title" && !m_titleSeen) {
+            m_titleSeen = true;
+            m_content.title = text(tag.text);
+        } else if (tag.name == "meta") {
+            meta(tag);
+        } else if (tag.name == "link" && m_canonicalHref.isEmpty() &&
+                   hasToken(tag.attribute("rel"), "canonical")) {
+            m_canonicalHref = href(tag);
+        } else if (tag.name == "base" && !m_baseSeen) {
+            tag.attribute("href", &m_baseSeen);
+            m_baseHref = href(tag);
+        } else if (tag.name == "a" || tag.name == "area") {
+            link(tag);
+        }
+    }
+
+    void finish(const QUrl& page)
+    {
+        QUrl base = page;
+        if (m_baseSeen) {
+            const QString resolvedBase = PageAddress::resolved(page, m_baseHref);
+            if (!resolvedBase.isEmpty())
+                base = QUrl(resolvedBase);
+        }
+        m_content.robots = m_robots.join(QLatin1String(", "));
+        if (!m_canonicalHref.isEmpty())
+            m_content.canonical = PageAddress::resolved(base, m_canonicalHref);
+        QSet<QString> seen;
+        for (const QString& href : std::as_const(m_hrefs)) {
+            const QString address = PageAddress::resolved(base, href);
+            if (address.isEmpty() || seen.contains(address))
+                continue;
+            seen.insert(address);
+            m_content.links << address;
+        }
+    }
+
+private:
+    QString text(QByteArrayView bytes) const
+    {
+        return PageContent::resolveReferences(m_decode(bytes)).simplified();
+    }
+
+    QString href(const HtmlTag& tag) const
+    {
+        return PageContent::resolveReferences(m_decode(tag.attribute("href")));
+    }
+
+    void meta(const HtmlTag& tag)
+    {
+        const QByteArray name = tag.attribute("name").trimmed().toByteArray().toLower();
+        const QByteArrayView value = tag.attribute("content");
+        if (name == "description" && !m_descriptionSeen) {
+            m_descriptionSeen = true;
+            m_content.description = text(value);
+        } else if (name == "keywords" && !m_keywordsSeen) {
+            m_keywordsSeen = true;
+            m_content.keywords = text(value);
+        } else if (name == "robots" || name == QByteArray(RobotsTxt::ProductToken).toLower()) {
+            if (const QString directives = text(value); !directives.isEmpty())
+                m_robots << directives;
+        }
+    }
+
+    void link(const HtmlTag& tag)
+    {
+        bool present = false;
+        tag.attribute("href", &present);
+        if (!present)
+            return;
+        const QString raw = href(tag);
+        if (m_hrefsSeen.contains(raw))
+            return;
+        if (m_hrefsSeen.size() >= PageContent::MaxLinks) {
+            m_content.linksCut = true;
+            return;
+        }
+        m_hrefsSeen.insert(raw);
+        m_hrefs << raw;
+    }
+
+    PageContent& m_content;
+    const Decoder m_decode;
+    bool m_titleSeen = false;
+    bool m_descriptionSeen = false;
+    bool m_keywordsSeen = false;
+    bool m_baseSeen = false;
+    QString m_baseHref;
+    QString m_canonicalHref;
+    QStringList m_robots;
+    QStringList m_hrefs;
+    QSet<QString> m_hrefsSeen;
+};
+
 } // namespace
 
 QString PageContent::resolveReferences(const QString& text)
@@ -224,83 +332,12 @@ PageContent PageContent::read(QByteArrayView body, const QString& contentType, c
         body = converted;
         charset = QStringLiteral("UTF-8");
     }
-    const Decoder decode(charset);
-    const auto text = [&decode](QByteArrayView bytes) {
-        return PageContent::resolveReferences(decode(bytes)).simplified();
-    };
-
-    bool titleSeen = false;
-    bool descriptionSeen = false;
-    bool keywordsSeen = false;
-    bool baseSeen = false;
-    QString baseHref;
-    QString canonicalHref;
-    QStringList robots;
-    QStringList hrefs;
-    QSet<QString> hrefsSeen;
-    HtmlScanner::scan(body, [&](const HtmlTag& tag) {
-        if (tag.end)
-            return true;
-        bool present = false;
-        if (tag.name == "title" && !titleSeen) {
-            titleSeen = true;
-            content.title = text(tag.text);
-        } else if (tag.name == "meta") {
-            const QByteArray name = tag.attribute("name").trimmed().toByteArray().toLower();
-            const QByteArrayView value = tag.attribute("content");
-            if (name == "description" && !descriptionSeen) {
-                descriptionSeen = true;
-                content.description = text(value);
-            } else if (name == "keywords" && !keywordsSeen) {
-                keywordsSeen = true;
-                content.keywords = text(value);
-            } else if (name == "robots" || name == QByteArray(RobotsTxt::ProductToken).toLower()) {
-                if (const QString directives = text(value); !directives.isEmpty())
-                    robots << directives;
-            }
-        } else if (tag.name == "link") {
-            const QByteArrayView href = tag.attribute("href", &present);
-            if (present && canonicalHref.isEmpty() && hasToken(tag.attribute("rel"), "canonical"))
-                canonicalHref = resolveReferences(decode(href));
-        } else if (tag.name == "base" && !baseSeen) {
-            const QByteArrayView href = tag.attribute("href", &present);
-            baseSeen = present;
-            baseHref = resolveReferences(decode(href));
-        } else if (tag.name == "a" || tag.name == "area") {
-            const QByteArrayView href = tag.attribute("href", &present);
-            if (!present)
-                return true;
-            const QString raw = resolveReferences(decode(href));
-            if (hrefsSeen.contains(raw))
-                return true;
-            if (hrefsSeen.size() >= MaxLinks) {
-                content.linksCut = true;
-                return true;
-            }
-            hrefsSeen.insert(raw);
-            hrefs << raw;
-        }
+    ContentReading reading(content, charset);
+    HtmlScanner::scan(body, [&reading](const HtmlTag& tag) {
+        reading.visit(tag);
         return true;
     });
-
-    // The base counts for every link of the page, also for those before it.
-    QUrl base = page;
-    if (baseSeen) {
-        const QString resolvedBase = PageAddress::resolved(page, baseHref);
-        if (!resolvedBase.isEmpty())
-            base = QUrl(resolvedBase);
-    }
-    content.robots = robots.join(QLatin1String(", "));
-    if (!canonicalHref.isEmpty())
-        content.canonical = PageAddress::resolved(base, canonicalHref);
-    QSet<QString> seen;
-    for (const QString& href : std::as_const(hrefs)) {
-        const QString address = PageAddress::resolved(base, href);
-        if (address.isEmpty() || seen.contains(address))
-            continue;
-        seen.insert(address);
-        content.links << address;
-    }
+    reading.finish(page);
     return content;
 }
 
