@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 namespace pelvaro::pages {
 
@@ -32,6 +33,18 @@ struct PageProblem
     int number = 0;
 
     bool operator==(const PageProblem&) const = default;
+};
+
+// One answer to a page request, as the crawler hands it over.
+struct PageAnswer
+{
+    int status = 0; // 0: no answer
+    QString contentType;
+    QString location;
+    QString robotsTag; // X-Robots-Tag; several of them joined with ", "
+    QString etag;
+    QString lastModified;
+    QByteArray body;
 };
 
 // What a crawl found out about one page of the site.
@@ -67,6 +80,10 @@ struct PageRecord
     QStringList problemIds() const;
 
     static QString fingerprintOf(QByteArrayView body);
+    // The record of a fetched page: a redirect's target resolved, the header's directives for
+    // us, the fingerprint of a 2xx body, and what an HTML page says about itself with its
+    // links to pages of the same host and port.
+    static PageRecord fromAnswer(const QUrl& url, const PageAnswer& answer, int depth);
 
     bool operator==(const PageRecord&) const = default;
 };

@@ -178,3 +178,50 @@ TEST(PageAudit, Texts)
     labels.removeDuplicates();
     EXPECT_EQ(labels.size(), PageAudit::identifiers().size());
 }
+
+TEST(PageRecord, FromAnswer)
+{
+    const QUrl address(QStringLiteral("https://www.Example.org:443/shop/"));
+    pelvaro::pages::PageAnswer html;
+    html.status = 200;
+    html.contentType = QStringLiteral("Text/HTML; charset=windows-1252");
+    html.robotsTag = QStringLiteral("otherbot: noindex, noarchive");
+    html.etag = QStringLiteral("\"v7\"");
+    html.body =
+        "<title>Sch\xF6n</title><meta name=robots content=nofollow>"
+        "<link rel=canonical href=/shop/>"
+        "<a href=a.html>a</a><a href=http://www.example.org/b>b</a>"
+        "<a href=https://www.example.org:8443/c>c</a><a href=https://cdn.example.org/d>d</a>";
+    const PageRecord page = PageRecord::fromAnswer(address, html, 2);
+    EXPECT_EQ(page.url, QStringLiteral("https://www.example.org/shop/"));
+    EXPECT_EQ(page.contentType, QStringLiteral("text/html"));
+    EXPECT_EQ(page.title, QStringLiteral("Schön"));
+    EXPECT_EQ(page.robotsMeta, QStringLiteral("nofollow"));
+    EXPECT_TRUE(page.robotsHeader.isEmpty());
+    EXPECT_FALSE(page.canonicalElsewhere());
+    EXPECT_EQ(page.links, QStringList({QStringLiteral("https://www.example.org/shop/a.html"),
+                                       QStringLiteral("http://www.example.org/b")}));
+    EXPECT_EQ(page.fingerprint, PageRecord::fingerprintOf(html.body));
+    EXPECT_EQ(page.etag, QStringLiteral("\"v7\""));
+    EXPECT_EQ(page.depth, 2);
+    EXPECT_TRUE(page.belongsInSitemap());
+
+    pelvaro::pages::PageAnswer pdf;
+    pdf.status = 200;
+    pdf.contentType = QStringLiteral("application/pdf");
+    pdf.robotsTag = QStringLiteral("noindex");
+    pdf.body = "<title>kein HTML</title>";
+    const PageRecord document = PageRecord::fromAnswer(address, pdf, 1);
+    EXPECT_TRUE(document.title.isEmpty());
+    EXPECT_TRUE(document.noindex());
+    EXPECT_FALSE(document.fingerprint.isEmpty());
+
+    pelvaro::pages::PageAnswer moved;
+    moved.status = 301;
+    moved.location = QStringLiteral("../neu/#oben");
+    moved.body = "<title>Verschoben</title>";
+    const PageRecord redirect = PageRecord::fromAnswer(address, moved, 1);
+    EXPECT_EQ(redirect.redirect, QStringLiteral("https://www.example.org/neu/"));
+    EXPECT_TRUE(redirect.title.isEmpty());
+    EXPECT_TRUE(redirect.fingerprint.isEmpty());
+}
