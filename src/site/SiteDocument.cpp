@@ -53,15 +53,17 @@ void SiteDocument::SetCurrentSiteFile(const QString& path)
 
 void SiteDocument::ToRecord()
 {
-    // The form shows neither the IndexNow key, the further addresses nor what was sent, so
-    // emptying the record must not lose them.
+    // The form shows neither the IndexNow key, the further addresses, what was sent nor the
+    // pages' history, so emptying the record must not lose them.
     const QString indexNowKey = m_record.indexNowKey;
     const QStringList indexNowUrls = m_record.indexNowUrls;
     const SubmissionLedger ledger = m_record.ledger;
+    const PageHistory pageHistory = m_record.pageHistory;
     m_record.Clear();
     m_record.indexNowKey = indexNowKey;
     m_record.indexNowUrls = indexNowUrls;
     m_record.ledger = ledger;
+    m_record.pageHistory = pageHistory;
     m_form.readInto(m_record);
     m_record.clampToCapacities();
     m_record.recomputeFullName();

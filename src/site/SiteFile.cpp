@@ -271,9 +271,45 @@ std::optional<LedgerEntry> decodeEntry(QByteArrayView data)
     return entry;
 }
 
+QByteArray encodePages(const QList<PageState>& pages)
+{
+    Writer out;
+    for (const PageState& page : pages) {
+        out.text(page.url);
+        out.bytes(page.fingerprint);
+        out.text(page.etag);
+        out.text(page.lastModified);
+        out.time(page.lastChanged);
+        out.time(page.lastSeen);
+    }
+    return out.data();
+}
+
+// All of the value's pages or none, so a damaged value cannot leave half a page.
+void decodePages(QByteArrayView data, PageHistory& history)
+{
+    Reader in(data);
+    QList<PageState> pages;
+    while (in.ok() && !in.atEnd()) {
+        PageState page;
+        page.url = in.text();
+        page.fingerprint = in.bytes();
+        page.etag = in.text();
+        page.lastModified = in.text();
+        page.lastChanged = in.time();
+        page.lastSeen = in.time();
+        pages.append(page);
+    }
+    if (!in.ok())
+        return;
+    for (const PageState& page : std::as_const(pages))
+        history.restore(page);
+}
+
 // Nothing when the site's own addresses unpack to more than a reader takes. A ledger entry
 // that would is written without its addresses, as are all when ledgerAddresses is false.
-std::optional<QByteArray> extensionEntries(const SiteRecord& record, bool ledgerAddresses)
+std::optional<QByteArray> extensionEntries(const SiteRecord& record, bool ledgerAddresses,
+                                           bool pageHistory)
 {
     QByteArray entries;
     Deflater packer;
@@ -289,6 +325,12 @@ std::optional<QByteArray> extensionEntries(const SiteRecord& record, bool ledger
             value = encodeEntry(entry, false);
         appendLongEntry(entries, SiteFile::LedgerEntryTag, packer.deflated(value));
     }
+    if (pageHistory) {
+        const QList<PageState> pages = record.pageHistory.kept();
+        for (qsizetype at = 0; at < pages.size(); at += SiteFile::PagesPerValue)
+            appendLongEntry(entries, SiteFile::PageHistoryTag,
+                            packer.deflated(encodePages(pages.mid(at, SiteFile::PagesPerValue))));
+    }
     return entries;
 }
 
@@ -301,6 +343,8 @@ void applyLongValue(Inflater& unpacker, QByteArrayView tag, QByteArrayView packe
     if (isTag(tag, SiteFile::IndexNowUrlsTag)) {
         if (std::optional<QStringList> urls = decodeUrls(*value))
             record.indexNowUrls = std::move(*urls);
+    } else if (isTag(tag, SiteFile::PageHistoryTag)) {
+        decodePages(*value, record.pageHistory);
     } else if (std::optional<LedgerEntry> entry = decodeEntry(*value)) {
         record.ledger.record(*entry);
     }
@@ -334,7 +378,8 @@ void decodeBlock(Inflater& unpacker, QByteArrayView entries, SiteRecord& record)
         }
         if (isTag(tag, SiteFile::IndexNowKeyTag)) {
             record.indexNowKey = QString::fromLatin1(value);
-        } else if (isTag(tag, SiteFile::IndexNowUrlsTag) || isTag(tag, SiteFile::LedgerEntryTag)) {
+        } else if (isTag(tag, SiteFile::IndexNowUrlsTag) || isTag(tag, SiteFile::LedgerEntryTag) ||
+                   isTag(tag, SiteFile::PageHistoryTag)) {
             if (valueLength < maxPiece) {
                 applyLongValue(unpacker, tag, value, record);
             } else {
@@ -355,10 +400,25 @@ QByteArray SiteFile::encodeTrailer(const SiteRecord& record)
         appendEntry(key, IndexNowKeyTag, record.indexNowKey.toLatin1());
         trailer = block(key);
     }
-    std::optional<QByteArray> entries = extensionEntries(record, true);
-    if (entries && trailer.size() + blockHeaderSize + entries->size() > MaxTrailer)
-        entries = extensionEntries(record, false);
-    if (!entries || trailer.size() + blockHeaderSize + entries->size() > MaxTrailer)
+    const auto fits = [&trailer](const std::optional<QByteArray>& entries) {
+        return entries && trailer.size() + blockHeaderSize + entries->size() <= MaxTrailer;
+    };
+    // The ledger's address lists go first (their fingerprints still decide), then the page
+    // history (the next crawl takes every page as new), then both.
+    const struct
+    {
+        bool ledgerAddresses;
+        bool pageHistory;
+    } tries[] = {{true, true}, {false, true}, {true, false}, {false, false}};
+    std::optional<QByteArray> entries;
+    for (const auto& attempt : tries) {
+        if (!attempt.pageHistory && record.pageHistory.isEmpty())
+            break;
+        entries = extensionEntries(record, attempt.ledgerAddresses, attempt.pageHistory);
+        if (!entries || fits(entries))
+            break;
+    }
+    if (!fits(entries))
         return {};
     if (!entries->isEmpty())
         trailer += block(*entries);
@@ -408,7 +468,7 @@ QString SiteFile::write(const QString& path, const SiteRecord& record)
 {
     const QByteArray trailer = encodeTrailer(record);
     if (trailer.isEmpty() && (!record.indexNowKey.isEmpty() || !record.indexNowUrls.isEmpty() ||
-                              !record.ledger.isEmpty()))
+                              !record.ledger.isEmpty() || !record.pageHistory.isEmpty()))
         return QStringLiteral("Die weiteren Adressen für IndexNow sind zu umfangreich, um in "
                               "der Datei gespeichert zu werden.");
     return base::AtomicFile::write(path, record.encode() + trailer);

@@ -54,10 +54,19 @@ public:
     //                    (as when), fingerprint (length + bytes), address count (unsigned 32
     //                    bits) and the addresses (length + UTF-8 each); all little-endian and
     //                    nothing after the last address. One entry per service.
+    //   PageHistoryTag   up to PagesPerValue pages of the page history, each: address
+    //                    (length + UTF-8), fingerprint (length + bytes), ETag, Last-Modified
+    //                    (length + UTF-8 each), last changed and last seen (as when); nothing
+    //                    after the last page. As many entries as the history needs, the most
+    //                    recently seen pages first, so a damaged value costs only its pages.
     static constexpr char Magic[] = "PVX1";
     static constexpr char IndexNowKeyTag[] = "INKY";
     static constexpr char IndexNowUrlsTag[] = "INUR";
     static constexpr char LedgerEntryTag[] = "LDGR";
+    static constexpr char PageHistoryTag[] = "PAGE";
+    // Pages of the history per value: a thousand addresses of the longest kept unpack to
+    // some 7 MB, well inside MaxValue.
+    static constexpr qsizetype PagesPerValue = 1000;
     // The most trailer bytes read or written. IndexNow takes at most 10,000 addresses in one
     // post. Page addresses of one site share host and path and pack about 20 to 1 (10,000
     // addresses of 60 characters take some 30 KB), so the site's list and the lists of many
@@ -69,8 +78,9 @@ public:
     // entry's other fields, with room to spare; larger is taken as damage, never unpacked.
     static constexpr qsizetype MaxValue = 24 * 1024 * 1024;
     // When the trailer would exceed MaxTrailer, the ledger entries are written without their
-    // address lists (their fingerprints still tell what was sent); empty when even that is
-    // too much.
+    // address lists (their fingerprints still tell what was sent), then the page history is
+    // left out instead (the next crawl takes every page as new), then both; empty when even
+    // that is too much.
     static QByteArray encodeTrailer(const SiteRecord& record);
     static void decodeTrailer(QByteArrayView bytes, SiteRecord& record);
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "site/PageHistory.h"
 #include "site/SubmissionLedger.h"
 
 #include <QByteArray>
@@ -68,6 +69,8 @@ struct SiteRecord
     // sitemap; and what was sent to each service for this site. Both live in the trailer too.
     QStringList indexNowUrls;
     SubmissionLedger ledger;
+    // What the program last saw of each of the site's own pages; in the trailer as well.
+    PageHistory pageHistory;
 
     // Every text empty, every item index -1, the date table zero.
     void Clear();

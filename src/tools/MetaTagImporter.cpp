@@ -1,5 +1,6 @@
 #include "tools/MetaTagImporter.h"
 
+#include "base/AsciiSearch.h"
 #include "base/SystemError.h"
 #include "base/Windows1252.h"
 
@@ -7,7 +8,6 @@
 #include <QFile>
 
 #include <array>
-#include <cstring>
 #include <optional>
 
 namespace pelvaro::tools {
@@ -35,44 +35,10 @@ enum TagIndex
 // user is asked to send it in rather than the import running on.
 constexpr int matchLimit = 500;
 
-char upperAscii(char c)
-{
-    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
-}
-
-// Case-insensitive search for an upper-case ASCII needle. Both code pages the importer
-// reads agree on ASCII, and a UTF-8 sequence never contains an ASCII byte, so the markers
-// are found in the raw bytes before the encoding is known and without a decoded copy of
-// the whole file.
-qsizetype findAscii(QByteArrayView hay, const char* needle, qsizetype from)
-{
-    const qsizetype n = qsizetype(std::strlen(needle));
-    const char first = needle[0];
-    const char firstLower = (first >= 'A' && first <= 'Z') ? char(first - 'A' + 'a') : first;
-    const char* data = hay.data();
-    const qsizetype size = hay.size();
-    for (qsizetype i = from; i + n <= size; ++i) {
-        if (first == firstLower) {
-            const void* hit = std::memchr(data + i, first, size_t(size - n + 1 - i));
-            if (!hit)
-                return -1;
-            i = static_cast<const char*>(hit) - data;
-        } else if (data[i] != first && data[i] != firstLower) {
-            continue;
-        }
-        qsizetype k = 1;
-        while (k < n && upperAscii(data[i + k]) == needle[k])
-            ++k;
-        if (k == n)
-            return i;
-    }
-    return -1;
-}
-
 bool declaresUtf8(QByteArrayView head)
 {
-    for (qsizetype at = findAscii(head, "CHARSET", 0); at >= 0;
-         at = findAscii(head, "CHARSET", at + 1)) {
+    for (qsizetype at = base::AsciiSearch::find(head, "CHARSET", 0); at >= 0;
+         at = base::AsciiSearch::find(head, "CHARSET", at + 1)) {
         qsizetype i = at + 7;
         while (i < head.size() && head[i] == ' ')
             ++i;
@@ -82,8 +48,8 @@ bool declaresUtf8(QByteArrayView head)
         while (i < head.size() && (head[i] == ' ' || head[i] == '"' || head[i] == '\''))
             ++i;
         const QByteArrayView rest = head.sliced(i);
-        if (findAscii(rest.first(qMin<qsizetype>(rest.size(), 5)), "UTF-8", 0) == 0 ||
-            findAscii(rest.first(qMin<qsizetype>(rest.size(), 4)), "UTF8", 0) == 0)
+        if (base::AsciiSearch::find(rest.first(qMin<qsizetype>(rest.size(), 5)), "UTF-8", 0) == 0 ||
+            base::AsciiSearch::find(rest.first(qMin<qsizetype>(rest.size(), 4)), "UTF8", 0) == 0)
             return true;
     }
     return false;
@@ -342,14 +308,14 @@ HeadExtraction MetaTagImporter::extractHead(const QString& path, HeadPart part)
         bytes = owned;
     }
 
-    const qsizetype head = findAscii(bytes, "<HEAD>", 0);
+    const qsizetype head = base::AsciiSearch::find(bytes, "<HEAD>", 0);
     if (head < 0) {
         result.messages.push_back({base::MessageKind::Warning, headNotFoundText()});
         return result;
     }
-    qsizetype end = findAscii(bytes, "</HEAD", head);
+    qsizetype end = base::AsciiSearch::find(bytes, "</HEAD", head);
     if (end < 0) {
-        if (findAscii(bytes.first(head), "</HEAD", 0) < 0) {
+        if (base::AsciiSearch::find(bytes.first(head), "</HEAD", 0) < 0) {
             result.messages.push_back({base::MessageKind::Warning, headEndMissingText()});
             return result;
         }

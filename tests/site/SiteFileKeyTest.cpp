@@ -8,6 +8,7 @@
 #include "ScriptedUiServices.h"
 #include "TestDirs.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QTimeZone>
 #include <QtEndian>
@@ -220,6 +221,25 @@ public:
     QString url;
 };
 
+// The site description window's document, as the window drives it.
+struct WindowDocument
+{
+    ScriptedUiServices ui;
+    PageForm form;
+    RecentFileList recent{TestDirs::root() + QStringLiteral("/settings.ini")};
+    SiteDocument document{ui, form, recent};
+
+    // Opens the file, edits the title as a user would and saves under another name.
+    void editAndSaveAs(const QString& path, const QString& copy)
+    {
+        document.OpenFile(path);
+        form.title = QStringLiteral("Neuer Titel");
+        document.setSiteModified(true);
+        ui.answerSaveFile(copy, {});
+        document.SaveAs();
+    }
+};
+
 } // namespace
 
 TEST(SiteFileKey, SavingFromTheWindowKeepsTheTrailerAndNewDropsIt)
@@ -235,24 +255,17 @@ TEST(SiteFileKey, SavingFromTheWindowKeepsTheTrailerAndNewDropsIt)
     const QString path = file("window.sit");
     ASSERT_EQ(SiteFile::write(path, record), QString());
 
-    ScriptedUiServices ui;
-    PageForm form;
-    RecentFileList recent(TestDirs::root() + QStringLiteral("/settings.ini"));
-    SiteDocument document(ui, form, recent);
-    document.OpenFile(path);
-    form.title = QStringLiteral("Neuer Titel");
-    document.setSiteModified(true);
-    ui.answerSaveFile(file("copy.sit"), {});
-    document.SaveAs();
+    WindowDocument window;
+    window.editAndSaveAs(path, file("copy.sit"));
     const SiteRecord saved = SiteFile::read(file("copy.sit")).record;
     EXPECT_EQ(saved.TitleEdit, QStringLiteral("Neuer Titel"));
     EXPECT_EQ(saved.indexNowKey, QStringLiteral("keptKey-12345678"));
     EXPECT_EQ(saved.indexNowUrls, record.indexNowUrls);
     EXPECT_EQ(saved.ledger, record.ledger);
 
-    document.New();
-    ui.answerSaveFile(file("new.sit"), {});
-    document.SaveAs();
+    window.document.New();
+    window.ui.answerSaveFile(file("new.sit"), {});
+    window.document.SaveAs();
     EXPECT_EQ(readAll(file("new.sit")).size(), SiteRecord::ByteSize);
 }
 
@@ -442,4 +455,122 @@ TEST(SiteFileKey, TooLargeTrailerDropsLedgerAddressesOrFails)
               QStringLiteral("Die weiteren Adressen für IndexNow sind zu umfangreich, um in der "
                              "Datei gespeichert zu werden."));
     EXPECT_EQ(readAll(path), before);
+}
+
+namespace {
+
+pelvaro::site::PageHistory pageHistory(int count)
+{
+    pelvaro::site::PageHistory history;
+    const QDateTime start = QDateTime::fromMSecsSinceEpoch(1'800'000'000'000, QTimeZone::utc());
+    const QStringList addresses = pageAddresses(count);
+    for (int i = 0; i < count; ++i) {
+        const QByteArray body = addresses.at(i).toUtf8();
+        history.record(addresses.at(i), QCryptographicHash::hash(body, QCryptographicHash::Sha256),
+                       QStringLiteral("\"%1-abc\"").arg(i),
+                       QStringLiteral("Tue, 01 Dec 2026 09:00:00 GMT"), start.addSecs(i));
+    }
+    return history;
+}
+
+} // namespace
+
+// The page history comes back as written, in as many values as it needs, beside the ledger;
+// the record's bytes and the key's block stay as they are.
+TEST(SiteFileKey, PageHistoryRoundTrip)
+{
+    SiteRecord record = recordWithLedger();
+    record.pageHistory = pageHistory(2'500);
+    const QString path = file("pages.sit");
+    ASSERT_EQ(SiteFile::write(path, record), QString());
+    const QByteArray bytes = readAll(path);
+    EXPECT_EQ(bytes.left(SiteRecord::ByteSize), sampleRecord().encode());
+    const QByteArray keyBlock = trailer(entry("INKY", QByteArrayLiteral("abcDEF-0123456789")));
+    EXPECT_EQ(bytes.mid(SiteRecord::ByteSize, keyBlock.size()), keyBlock);
+    const SiteRecord read = SiteFile::read(path).record;
+    EXPECT_EQ(read.pageHistory, record.pageHistory);
+    EXPECT_EQ(read, record);
+
+    // A file without a history reads with an empty one, and the window keeps it on saving.
+    SiteRecord without = record;
+    without.pageHistory = {};
+    ASSERT_EQ(SiteFile::write(path, without), QString());
+    EXPECT_TRUE(SiteFile::read(path).record.pageHistory.isEmpty());
+
+    ASSERT_EQ(SiteFile::write(path, record), QString());
+    WindowDocument window;
+    window.editAndSaveAs(path, file("pages-copy.sit"));
+    EXPECT_EQ(SiteFile::read(file("pages-copy.sit")).record.pageHistory, record.pageHistory);
+}
+
+// A value written down from the layout reads; a damaged one costs only its own pages.
+TEST(SiteFileKey, PageHistoryValues)
+{
+    const QByteArray fingerprint(32, '\x11');
+    const auto pageValue = [&fingerprint](const QString& url) {
+        return utf8(url) + le32(32) + fingerprint + utf8(QStringLiteral("\"v1\"")) +
+               utf8(QString()) + le64(1'800'000'000'000) + le64(1'800'000'600'000);
+    };
+    const QString a = QStringLiteral("https://www.example.org/ä");
+    const QString b = QStringLiteral("https://www.example.org/b");
+    const QByteArray good = zlibData(pageValue(a));
+    const struct
+    {
+        const char* name;
+        QByteArray after;
+        QStringList pages;
+    } cases[] = {
+        {"two values",
+         trailer(entry("PAGE", good) + entry("PAGE", zlibData(pageValue(b)))),
+         {a, b}},
+        {"second value cut inside a page",
+         trailer(entry("PAGE", good) + entry("PAGE", zlibData(pageValue(b).chopped(3)))),
+         {a}},
+        {"bytes after the last page", trailer(entry("PAGE", zlibData(pageValue(b) + "x"))), {}},
+        {"not zlib", trailer(entry("PAGE", pageValue(b)) + entry("PAGE", good)), {a}},
+    };
+    for (const auto& c : cases) {
+        const QString path = file("pages-damaged.sit");
+        writeAll(path, sampleRecord().encode() + c.after);
+        const SiteRecord read = SiteFile::read(path).record;
+        EXPECT_EQ(read.pageHistory.size(), c.pages.size()) << c.name;
+        for (const QString& url : c.pages)
+            EXPECT_NE(read.pageHistory.state(url), nullptr) << c.name;
+    }
+    writeAll(file("pages-one.sit"), sampleRecord().encode() + trailer(entry("PAGE", good)));
+    const SiteRecord one = SiteFile::read(file("pages-one.sit")).record;
+    const pelvaro::site::PageState* state = one.pageHistory.state(a);
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->fingerprint, fingerprint);
+    EXPECT_EQ(state->etag, QStringLiteral("\"v1\""));
+    EXPECT_TRUE(state->lastModified.isEmpty());
+    EXPECT_EQ(state->lastChanged,
+              QDateTime::fromMSecsSinceEpoch(1'800'000'000'000, QTimeZone::utc()));
+    EXPECT_EQ(state->lastSeen, QDateTime::fromMSecsSinceEpoch(1'800'000'600'000, QTimeZone::utc()));
+}
+
+// The most pages the file keeps fit with room to spare; a history of random addresses too
+// large for the trailer is left out before the save would fail, the ledger stays.
+TEST(SiteFileKey, PageHistorySize)
+{
+    SiteRecord record = recordWithLedger();
+    record.pageHistory = pageHistory(int(pelvaro::site::PageHistory::MaxPages));
+    const QString path = file("pages-full.sit");
+    ASSERT_EQ(SiteFile::write(path, record), QString());
+    EXPECT_LT(readAll(path).size() - SiteRecord::ByteSize, SiteFile::MaxTrailer / 2);
+    EXPECT_EQ(SiteFile::read(path).record.pageHistory, record.pageHistory);
+
+    std::mt19937 random(5);
+    pelvaro::site::PageHistory noise;
+    for (int i = 0; i < 11'000; ++i) {
+        QString address = QStringLiteral("https://www.example.org/");
+        for (int j = 0; j < 2'000; ++j)
+            address.append(QChar(u'!' + char16_t(random() % 94)));
+        noise.record(address, "f", {}, {}, QDateTime::currentDateTimeUtc());
+    }
+    record.pageHistory = noise;
+    ASSERT_EQ(SiteFile::write(path, record), QString());
+    const SiteRecord read = SiteFile::read(path).record;
+    EXPECT_TRUE(read.pageHistory.isEmpty());
+    EXPECT_EQ(read.ledger, record.ledger);
 }
