@@ -119,7 +119,7 @@ bool listHas(const QByteArray& value, QByteArrayView token)
 
 } // namespace
 
-QByteArray PageAnswer::header(QByteArrayView name) const
+QByteArray KeepAliveExchange::Answer::header(QByteArrayView name) const
 {
     for (const auto& [key, value] : headers)
         if (key == name)
@@ -165,7 +165,7 @@ struct KeepAliveExchange::Impl
         endpoint = Endpoint{target.tls, target.hostPort.host, target.port()};
     }
 
-    QByteArray requestBytes(const PageRequest& request, const Target& target, bool viaProxy) const
+    QByteArray requestBytes(const Request& request, const Target& target, bool viaProxy) const
     {
         const QByteArray crlf = "\r\n";
         const bool defaultPort = target.port() == (target.tls ? 443 : 80);
@@ -183,7 +183,7 @@ struct KeepAliveExchange::Impl
     }
 
     // The body as its head frames it; whether the connection may carry a further request.
-    bool readBody(BodyReader& body, PageAnswer& answer)
+    bool readBody(BodyReader& body, Answer& answer)
     {
         const QByteArray encoding = answer.header("transfer-encoding");
         if (answer.status == 204 || answer.status == 304)
@@ -203,7 +203,7 @@ struct KeepAliveExchange::Impl
         return readCounted(body, size, answer);
     }
 
-    bool readCounted(BodyReader& body, qint64 size, PageAnswer& answer)
+    bool readCounted(BodyReader& body, qint64 size, Answer& answer)
     {
         const qsizetype wanted = qsizetype(std::min<qint64>(size, bodyCap));
         if (!body.fill(wanted))
@@ -214,7 +214,7 @@ struct KeepAliveExchange::Impl
         return !answer.truncated;
     }
 
-    bool readChunked(BodyReader& body, PageAnswer& answer)
+    bool readChunked(BodyReader& body, Answer& answer)
     {
         for (;;) {
             const std::optional<QByteArray> line = body.line();
@@ -250,7 +250,7 @@ struct KeepAliveExchange::Impl
         }
     }
 
-    bool readUntilClose(BodyReader& body, PageAnswer& answer)
+    bool readUntilClose(BodyReader& body, Answer& answer)
     {
         while (answer.body.size() < bodyCap) {
             answer.body += body.take(bodyCap - answer.body.size());
@@ -262,8 +262,7 @@ struct KeepAliveExchange::Impl
     }
 
     // One request on the open connection. False in `heard` until the server sent a byte.
-    PageAnswer exchange(const PageRequest& request, const Target& target, bool viaProxy,
-                        bool& heard)
+    Answer exchange(const Request& request, const Target& target, bool viaProxy, bool& heard)
     {
         connection->sendAll(requestBytes(request, target, viaProxy));
         AnswerReader reader(*connection);
@@ -272,7 +271,7 @@ struct KeepAliveExchange::Impl
             throw Ended{false, ClientFailureCode,
                         QStringLiteral("Verbindung vom Server ohne Antwort geschlossen")};
         const StatusLine status = reader.finalStatusLine();
-        PageAnswer answer;
+        Answer answer;
         answer.status = status.code;
         answer.statusText = status.text;
         reader.headerBlock(
@@ -320,9 +319,9 @@ void KeepAliveExchange::cancel()
     }
 }
 
-PageAnswer KeepAliveExchange::get(const PageRequest& request)
+KeepAliveExchange::Answer KeepAliveExchange::get(const Request& request)
 {
-    PageAnswer failed;
+    Answer failed;
     if (m_impl->cancelled || m_impl->cancelFd < 0) {
         failed.cancelled = m_impl->cancelled;
         failed.failure = m_impl->cancelled ? QString() : systemError(errno);

@@ -12,34 +12,6 @@
 
 namespace pelvaro::submit {
 
-// One page asked for by a crawl.
-struct PageRequest
-{
-    QString url; // http:// or https://
-    // Asked with when a former fetch saw them: an unchanged page then answers 304.
-    QByteArray ifNoneMatch;
-    QByteArray ifModifiedSince;
-};
-
-// A page's answer. `answered` means a whole HTTP answer came, whatever its status.
-struct PageAnswer
-{
-    bool answered = false;
-    bool cancelled = false;
-    int status = 0;
-    QString statusText;
-    // Header lines as received, names in lower case; a folded line is joined to its head.
-    QList<QPair<QByteArray, QByteArray>> headers;
-    QByteArray body;
-    // The body was longer than the fetch's cap: `body` holds the cap's worth.
-    bool truncated = false;
-    // Why no answer came (German), when none came.
-    QString failure;
-
-    // The value of the first header of that name (lower case), or empty.
-    QByteArray header(QByteArrayView name) const;
-};
-
 // GET over HTTP/1.1 with one persistent connection: the crawl of a site asks one server for
 // page after page, and a new TCP and TLS handshake per page would cost more than the pages.
 // The connection is kept while the server keeps it and the next page is on the same scheme,
@@ -50,13 +22,41 @@ struct PageAnswer
 class KeepAliveExchange
 {
 public:
+    // One page asked for by a crawl.
+    struct Request
+    {
+        QString url; // http:// or https://
+        // Asked with when a former fetch saw them: an unchanged page then answers 304.
+        QByteArray ifNoneMatch;
+        QByteArray ifModifiedSince;
+    };
+
+    // A page's answer. `answered` means a whole HTTP answer came, whatever its status.
+    struct Answer
+    {
+        bool answered = false;
+        bool cancelled = false;
+        int status = 0;
+        QString statusText;
+        // Header lines as received, names in lower case; a folded line is joined to its head.
+        QList<QPair<QByteArray, QByteArray>> headers;
+        QByteArray body;
+        // The body was longer than the fetch's cap: `body` holds the cap's worth.
+        bool truncated = false;
+        // Why no answer came (German), when none came.
+        QString failure;
+
+        // The value of the first header of that name (lower case), or empty.
+        QByteArray header(QByteArrayView name) const;
+    };
+
     KeepAliveExchange(const ConnectionSettings& connection, const QByteArray& userAgent,
                       qsizetype bodyCap);
     ~KeepAliveExchange();
     KeepAliveExchange(const KeepAliveExchange&) = delete;
     KeepAliveExchange& operator=(const KeepAliveExchange&) = delete;
 
-    PageAnswer get(const PageRequest& request);
+    Answer get(const Request& request);
     void cancel();
 
     // TCP connections opened so far: what keeping them open saves shows here.

@@ -289,7 +289,7 @@ TEST_P(RealServerTest, TheCrawlsClientKeepsOneConnectionForManyPages)
                                                 1024 * 1024);
     QByteArray etag;
     for (int i = 0; i < Pages; ++i) {
-        const pelvaro::submit::PageAnswer page =
+        const pelvaro::submit::KeepAliveExchange::Answer page =
             exchange.get({base + QStringLiteral("/seiten/%1.html").arg(i), {}, {}});
         ASSERT_TRUE(page.answered) << i << ": " << page.failure.toStdString();
         EXPECT_EQ(page.status, 200);
@@ -299,11 +299,11 @@ TEST_P(RealServerTest, TheCrawlsClientKeepsOneConnectionForManyPages)
     }
     EXPECT_EQ(exchange.connectionsOpened(), 1);
     ASSERT_FALSE(etag.isEmpty());
-    const pelvaro::submit::PageAnswer again =
+    const pelvaro::submit::KeepAliveExchange::Answer again =
         exchange.get({base + QStringLiteral("/seiten/0.html"), etag, {}});
     EXPECT_EQ(again.status, 304);
     EXPECT_TRUE(again.body.isEmpty());
-    const pelvaro::submit::PageAnswer generated =
+    const pelvaro::submit::KeepAliveExchange::Answer generated =
         exchange.get({base + QStringLiteral("/eintragen.cgi"), {}, {}});
     ASSERT_TRUE(generated.answered) << generated.failure.toStdString();
     EXPECT_EQ(generated.status, 200);
@@ -312,7 +312,7 @@ TEST_P(RealServerTest, TheCrawlsClientKeepsOneConnectionForManyPages)
         const QByteArray big =
             "<html><title>Gro\xc3\x9f</title>" + QByteArray(100'000, 'x') + "</html>\n";
         server->put(QStringLiteral("gestueckelt/gross.html"), big);
-        const pelvaro::submit::PageAnswer chunked =
+        const pelvaro::submit::KeepAliveExchange::Answer chunked =
             exchange.get({base + QStringLiteral("/gestueckelt/gross.html"), {}, {}});
         EXPECT_EQ(chunked.header("transfer-encoding"), "chunked");
         EXPECT_TRUE(chunked.body == big) << chunked.failure.toStdString();

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 using pelvaro::submit::KeepAliveExchange;
-using pelvaro::submit::PageAnswer;
+using PageAnswer = pelvaro::submit::KeepAliveExchange::Answer;
 using pelvaro::test::ScriptedAnswer;
 using pelvaro::test::TestHttpServer;
 
