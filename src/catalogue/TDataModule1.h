@@ -3,6 +3,7 @@
 #include "catalogue/store/Database.h"
 #include "catalogue/store/TableCursor.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -162,6 +163,11 @@ public:
     std::vector<QVariantList> mappingRows(const QString& table, int engineId,
                                           const QStringList& fields, const QString& condition = {},
                                           const QVariantList& parameters = {}, int limit = -1);
+    // What every service calls the category with this number (KategorieInEngine by
+    // EngineID), read in one pass over dbc: for a run that asks each service for it. A
+    // service's first row counts, as mappingRows() gives it; a service without the category
+    // is missing.
+    QHash<int, QString> categoryTexts(int categoryNumber);
     // A list of numbers as a JSON array, for "IN (SELECT value FROM json_each(?))".
     static QString jsonList(const QList<qint64>& numbers);
 
