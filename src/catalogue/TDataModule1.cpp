@@ -594,6 +594,12 @@ std::vector<QVariantList> TDataModule1::mappingRows(const QString& tableName, in
     return rows;
 }
 
+void TDataModule1::limitPageCache(int kibibytes)
+{
+    // A negative size counts KiB, not pages.
+    m_db.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kibibytes));
+}
+
 QHash<int, QString> TDataModule1::categoryTexts(int categoryNumber)
 {
     QList<const store::FieldDef*> defs;

@@ -55,6 +55,10 @@ public:
     // one is reported while no catalogue update has been installed (catalogueVersion
     // empty). Returns false after telling the user that the program must end.
     bool open(const QString& dataDirectory, const QString& catalogueVersion);
+    // Keeps at most this much of the catalogue file in memory (SQLite's page cache; the
+    // default is about 2 MiB). For a short-lived process that reads most pages once, such as
+    // the command line: a run's working set fits into 256 KiB.
+    void limitPageCache(int kibibytes);
     bool isOpen() const { return m_db.isOpen(); }
 
     store::TableCursor& TableEngines() { return *m_engines; }
