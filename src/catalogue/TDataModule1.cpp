@@ -594,6 +594,34 @@ std::vector<QVariantList> TDataModule1::mappingRows(const QString& tableName, in
     return rows;
 }
 
+void TDataModule1::limitPageCache(int kibibytes)
+{
+    // A negative size counts KiB, not pages.
+    m_db.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kibibytes));
+}
+
+QHash<int, QString> TDataModule1::categoryTexts(int categoryNumber)
+{
+    QList<const store::FieldDef*> defs;
+    const QStringList columns =
+        selectColumns(CatalogueSchema::dbc(),
+                      {QStringLiteral("EngineID"), QStringLiteral("KategorieInEngine")}, defs);
+    // In the table's own order, so that the first row of a service is the one the index
+    // EngineID gives first.
+    const store::CachedStatement query = m_db.cached(
+        QStringLiteral("SELECT %1 FROM %2 WHERE KategorieNrInVindrel = ? ORDER BY rowid")
+            .arg(columns.join(QStringLiteral(", ")),
+                 store::Database::quoted(CatalogueSchema::dbc().name)));
+    query->bind(1, categoryNumber);
+    QHash<int, QString> texts;
+    while (query->step()) {
+        const int engine = TableCursor::fromStore(query->column(0), *defs.at(0)).toInt();
+        if (!texts.contains(engine))
+            texts.insert(engine, TableCursor::fromStore(query->column(1), *defs.at(1)).toString());
+    }
+    return texts;
+}
+
 QString TDataModule1::jsonList(const QList<qint64>& numbers)
 {
     QString text = QStringLiteral("[");

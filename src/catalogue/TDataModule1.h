@@ -3,6 +3,7 @@
 #include "catalogue/store/Database.h"
 #include "catalogue/store/TableCursor.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -54,6 +55,10 @@ public:
     // one is reported while no catalogue update has been installed (catalogueVersion
     // empty). Returns false after telling the user that the program must end.
     bool open(const QString& dataDirectory, const QString& catalogueVersion);
+    // Keeps at most this much of the catalogue file in memory (SQLite's page cache; the
+    // default is about 2 MiB). For a short-lived process that reads most pages once, such as
+    // the command line: a run's working set fits into 256 KiB.
+    void limitPageCache(int kibibytes);
     bool isOpen() const { return m_db.isOpen(); }
 
     store::TableCursor& TableEngines() { return *m_engines; }
@@ -162,6 +167,11 @@ public:
     std::vector<QVariantList> mappingRows(const QString& table, int engineId,
                                           const QStringList& fields, const QString& condition = {},
                                           const QVariantList& parameters = {}, int limit = -1);
+    // What every service calls the category with this number (KategorieInEngine by
+    // EngineID), read in one pass over dbc: for a run that asks each service for it. A
+    // service's first row counts, as mappingRows() gives it; a service without the category
+    // is missing.
+    QHash<int, QString> categoryTexts(int categoryNumber);
     // A list of numbers as a JSON array, for "IN (SELECT value FROM json_each(?))".
     static QString jsonList(const QList<qint64>& numbers);
 

@@ -146,6 +146,9 @@ std::unique_ptr<catalogue::TDataModule1> CliCommands::openCatalogue()
         problems.refused();
         return nullptr;
     }
+    // A command reads most of the catalogue once; SQLite's default cache would keep all of it
+    // (over 1 MiB of a submit's peak memory), while 256 KiB hold what is read again.
+    module->limitPageCache(256);
     return module;
 }
 

@@ -52,9 +52,8 @@ public:
 
 } // namespace pelvaro::cli
 
-// The module's two entry points, looked up by these names: the program version it was built
-// for, and its reports (owned by the module, alive until the process ends).
+// The module's two entry points (CliModule), looked up by these names: the program version it
+// was built for, and its reports (owned by the module, alive until the process ends).
 #define PELVARO_CLI_REPORTS_VERSION_ENTRY "pelvaroCliReportsVersion"
 #define PELVARO_CLI_REPORTS_ENTRY "pelvaroCliReports"
-using PelvaroCliReportsVersionEntry = const char* (*)();
 using PelvaroCliReportsEntry = pelvaro::cli::CliReports* (*)();

@@ -1,7 +1,7 @@
 // pelvaro-cli-reports.so: the reports of the command line, loaded by ReportModule.
+#include "cli/CliModule.h"
 #include "cli/CliReports.h"
 
-#include "base/AppInfo.h"
 #include "reports/StandardReport.h"
 #include "reports/StatusReport.h"
 #include "reports/rtf/RtfCodec.h"
@@ -54,22 +54,6 @@ public:
     }
 };
 
-// The version as a C string that outlives every call.
-const QByteArray& versionText()
-{
-    static const QByteArray text = pelvaro::base::AppInfo::version().toUtf8();
-    return text;
-}
-
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) const char* pelvaroCliReportsVersion()
-{
-    return versionText().constData();
-}
-
-extern "C" __attribute__((visibility("default"))) pelvaro::cli::CliReports* pelvaroCliReports()
-{
-    static Reports reports;
-    return &reports;
-}
+PELVARO_CLI_MODULE_ENTRIES(pelvaroCliReports, pelvaro::cli::CliReports, Reports)

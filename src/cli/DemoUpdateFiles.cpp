@@ -1,7 +1,7 @@
 #include "cli/DemoUpdateFiles.h"
 
 #include "base/Error.h"
-#include "updates/CatalogueArchive.h"
+#include "cli/ArchiveModule.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -56,9 +56,8 @@ const QByteArray& DemoUpdateFiles::catalogueArchive()
         if (!folder.isValid())
             throw Error(QStringLiteral("Kein temporärer Ordner für das Demo-Archiv."));
         const QString path = folder.filePath(QStringLiteral("katalog.tar.gz"));
-        updates::CatalogueArchive::write(path, resource("dba.csv"), resource("dbc.csv"),
-                                         resource("dbd.csv"),
-                                         QStringLiteral("pelvaro-katalog-3.0"));
+        ArchiveModule::write(path, {resource("dba.csv"), resource("dbc.csv"), resource("dbd.csv")},
+                             QStringLiteral("pelvaro-katalog-3.0"));
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             throw Error(file.errorString());

@@ -7,9 +7,8 @@ namespace pelvaro::cli {
 
 class CliReports;
 
-// Finds and loads pelvaro-cli-reports.so, the commands' side that lays out text (CliReports):
-// first beside the program (the build tree), then where the installation puts it
-// (<bindir>/../lib/.../pelvaro). Loaded once, at the first call, and never unloaded.
+// pelvaro-cli-reports.so, the commands' side that lays out text (CliReports), found and
+// loaded as a CliModule.
 class ReportModule
 {
 public:
@@ -20,8 +19,8 @@ public:
     static QString problem();
     // The folders looked in, in their order.
     static QStringList folders();
-    // Looks only in this folder, for a program that is not where the module is (a test);
-    // before the first reports().
+    // Looks only in this folder (for every module), for a program that is not where the
+    // modules are (a test); before the first reports().
     static void setFolder(const QString& folder);
 };
 

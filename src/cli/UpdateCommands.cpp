@@ -2,6 +2,7 @@
 
 #include "base/SettingsStore.h"
 #include "catalogue/TDataModule1.h"
+#include "cli/ArchiveModule.h"
 #include "cli/ConsoleUiServices.h"
 #include "updates/LoopTransferDisplay.h"
 #include "updates/TWebFileInfo.h"
@@ -174,6 +175,10 @@ int UpdateCommands::check(const QStringList& arguments)
 
     updates::UpdateResult result;
     if (what == QLatin1String("catalogue")) {
+        // Refused before anything is fetched when the archives could not be installed.
+        if (const QString problem = ArchiveModule::problem(); !problem.isEmpty())
+            return fail(problem);
+        sequence.setCatalogueInstaller(&ArchiveModule::install);
         const std::unique_ptr<catalogue::TDataModule1> module = m_openCatalogue();
         if (!module)
             return Refused;

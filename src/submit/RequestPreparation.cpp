@@ -159,22 +159,27 @@ enum ServiceField
     IndexNowField
 };
 
-// The category texts of one service, looked up in its category rows when a form field asks
-// for one.
+// The category texts of one service, from the preparation's texts of every service, when a
+// form field asks for one.
 class CategoriesOf : public site::CategoryTextLookup
 {
 public:
-    CategoriesOf(catalogue::TDataModule1& module, int nr) : m_module(module), m_nr(nr) {}
+    using Texts = std::map<int, QHash<int, QString>>;
+    CategoriesOf(catalogue::TDataModule1& module, Texts& texts, int nr)
+        : m_module(module), m_texts(texts), m_nr(nr)
+    {
+    }
     QString categoryText(int categoryNumber) const override
     {
-        const std::vector<QVariantList> rows =
-            m_module.mappingRows(QStringLiteral("dbc"), m_nr, {QStringLiteral("KategorieInEngine")},
-                                 QStringLiteral("KategorieNrInVindrel = ?"), {categoryNumber}, 1);
-        return rows.empty() ? QString() : rows.front().at(0).toString();
+        auto found = m_texts.find(categoryNumber);
+        if (found == m_texts.end())
+            found = m_texts.emplace(categoryNumber, m_module.categoryTexts(categoryNumber)).first;
+        return found->second.value(m_nr);
     }
 
 private:
     catalogue::TDataModule1& m_module;
+    Texts& m_texts;
     int m_nr;
 };
 
@@ -372,7 +377,7 @@ bool RequestPreparation::buildParameters(const QString& fixed, qint32 nr, QStrin
     // same as no value: a lone "&" would only garble the request.
     const QString prefix = fixed.isEmpty() ? QString() : fixed + QLatin1Char('&');
 
-    const CategoriesOf categories(m_module, nr);
+    const CategoriesOf categories(m_module, m_categoryTexts, nr);
     const std::vector<QVariantList> fields = m_module.mappingRows(
         QStringLiteral("dbd"), nr,
         {QStringLiteral("FeldNrInVindrel"), QStringLiteral("FeldNameInEngine")});

@@ -4,6 +4,7 @@
 #include "submit/TEineEngine.h"
 
 #include <QDateTime>
+#include <QHash>
 
 #include <QString>
 #include <QStringList>
@@ -11,6 +12,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <map>
 #include <optional>
 
 namespace pelvaro::base {
@@ -112,6 +114,9 @@ private:
     const ServiceWaits* m_waits = nullptr;
     QDateTime m_now;
     std::optional<IndexNowSubmission::Body> m_indexNowBody;
+    // What the services call a category, by category number: read once for the whole
+    // preparation at the first field that asks, instead of a query for every service.
+    std::map<int, QHash<int, QString>> m_categoryTexts;
     // The services that could not be prepared, told in one box once the walk is over: a
     // box per service would stop the walk as often, and hold the catalogue meanwhile.
     QStringList m_notPrepared;

@@ -1,11 +1,9 @@
 #include "updates/CatalogueArchive.h"
 
 #include "base/Error.h"
-#include "catalogue/TDataModule1.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -16,9 +14,6 @@
 namespace pelvaro::updates {
 
 namespace {
-
-const std::array<QString, 3> sourceNames{QStringLiteral("dba.csv"), QStringLiteral("dbc.csv"),
-                                         QStringLiteral("dbd.csv")};
 
 struct ReaderDeleter
 {
@@ -35,12 +30,15 @@ QString archiveError(archive* a)
     return text ? QString::fromLocal8Bit(text) : QStringLiteral("unbekannter Fehler");
 }
 
+} // namespace
+
 // The three sources, read into memory by their base name. Entry names are never used as
 // paths, so names such as "../x" can do no harm.
-std::array<QByteArray, 3> readSources(const QString& archivePath)
+CatalogueSources::Files CatalogueArchive::read(const QString& archivePath)
 {
+    const std::array<QString, 3>& sourceNames = CatalogueSources::names();
     const auto fail = [&archivePath](const QString& reason) {
-        return Error(CatalogueArchive::failureText(archivePath, reason));
+        return Error(CatalogueSources::failureText(archivePath, reason));
     };
     if (!QFileInfo(archivePath).isFile())
         throw fail(QStringLiteral("Die Datei ist nicht vorhanden."));
@@ -51,7 +49,7 @@ std::array<QByteArray, 3> readSources(const QString& archivePath)
                                    64 * 1024) != ARCHIVE_OK)
         throw fail(QStringLiteral("Die Datei ist kein Katalog-Archiv oder beschädigt (%1).")
                        .arg(archiveError(reader.get())));
-    std::array<QByteArray, 3> sources;
+    CatalogueSources::Files sources;
     std::array<bool, 3> found{};
     qint64 total = 0;
     archive_entry* entry = nullptr;
@@ -106,35 +104,6 @@ std::array<QByteArray, 3> readSources(const QString& archivePath)
     return sources;
 }
 
-} // namespace
-
-QString CatalogueArchive::failureText(const QString& archivePath, const QString& reason)
-{
-    return QStringLiteral("Der neue Katalog aus \"%1\" kann nicht installiert werden. "
-                          "Der bisherige Katalog bleibt unverändert.\n%2")
-        .arg(QFileInfo(archivePath).fileName(), reason);
-}
-
-int CatalogueArchive::install(catalogue::TDataModule1& module, const QString& archivePath)
-{
-    const std::array<QByteArray, 3> sources = readSources(archivePath);
-    // The importer reads files; under our own names in a folder of our own.
-    QTemporaryDir folder;
-    if (!folder.isValid())
-        throw Error(failureText(
-            archivePath, QStringLiteral("Kein temporärer Ordner: %1").arg(folder.errorString())));
-    for (size_t i = 0; i < sources.size(); ++i) {
-        QFile file(folder.filePath(sourceNames[i]));
-        if (!file.open(QIODevice::WriteOnly) || file.write(sources[i]) != sources[i].size())
-            throw Error(failureText(archivePath, file.errorString()));
-    }
-    try {
-        return module.replaceCatalogue(folder.path());
-    } catch (const Error& e) {
-        throw Error(failureText(archivePath, e.message()));
-    }
-}
-
 void CatalogueArchive::write(const QString& archivePath, const QByteArray& dba,
                              const QByteArray& dbc, const QByteArray& dbd, const QString& topFolder)
 {
@@ -149,6 +118,7 @@ void CatalogueArchive::write(const QString& archivePath, const QByteArray& dba,
         ARCHIVE_OK)
         throw fail();
     const std::array<const QByteArray*, 3> contents{&dba, &dbc, &dbd};
+    const std::array<QString, 3>& sourceNames = CatalogueSources::names();
     for (size_t i = 0; i < sourceNames.size(); ++i) {
         std::unique_ptr<archive_entry, void (*)(archive_entry*)> entry(archive_entry_new(),
                                                                        archive_entry_free);

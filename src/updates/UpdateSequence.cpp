@@ -4,7 +4,6 @@
 #include "base/Error.h"
 #include "base/SettingsStore.h"
 #include "base/UiServices.h"
-#include "updates/CatalogueArchive.h"
 #include "updates/TransferDisplay.h"
 
 #include <QDir>
@@ -77,10 +76,9 @@ UpdateResult UpdateSequence::updateCatalogue(catalogue::TDataModule1& module)
         try {
             const base::WaitNoticeGuard wait(m_ui,
                                              QStringLiteral("Suchdienste werden installiert ..."));
-            if (m_installer)
-                m_installer(archive);
-            else
-                CatalogueArchive::install(module, archive);
+            if (!m_installer)
+                throw Error(QStringLiteral("Pelvaro! kann keine Katalog-Archive installieren."));
+            m_installer(module, archive);
             return true;
         } catch (const Error& e) {
             m_ui.error(e.message());

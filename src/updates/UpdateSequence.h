@@ -41,7 +41,8 @@ class UpdateSequence
 public:
     // Installs a catalogue archive into the open catalogue; throws pelvaro::Error with the
     // reason when it cannot. Returns the number of services installed.
-    using CatalogueInstaller = std::function<int(const QString& archivePath)>;
+    using CatalogueInstaller =
+        std::function<int(catalogue::TDataModule1& module, const QString& archivePath)>;
 
     UpdateSequence(base::UiServices& ui, base::SettingsStore& settings, TransferDisplay& display);
 
@@ -52,7 +53,8 @@ public:
         m_serverSet = true;
     }
     void setDownloadDirectory(const QString& folder) { m_downloadDirectory = folder; }
-    // Default: the catalogue archive installation into `module`.
+    // Needed by updateCatalogue(): the window installs with CatalogueArchive, the command line
+    // through its archive module, so that this library does not bring libarchive.
     void setCatalogueInstaller(CatalogueInstaller installer) { m_installer = std::move(installer); }
 
     UpdateResult updateCatalogue(catalogue::TDataModule1& module);

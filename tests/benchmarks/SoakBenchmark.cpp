@@ -8,6 +8,7 @@
 #include "catalogue/TDataModule1.h"
 #include "catalogue/store/CatalogueDatabase.h"
 #include "catalogue/store/Database.h"
+#include "cli/CliModule.h"
 #include "cli/ConsoleUiServices.h"
 #include "cli/DemoServer.h"
 #include "submit/RequestPreparation.h"
@@ -98,6 +99,8 @@ int main(int argc, char** argv)
     QDir().mkpath(answers);
     generateCatalogue(data, services);
 
+    // The farm packs its update archive with the archive module, beside the program.
+    cli::CliModule::setFolder(QStringLiteral(PELVARO_BINARY_DIR));
     cli::DemoServer farm;
     QString error;
     if (!farm.listen(0, delay, &error)) {

@@ -10,6 +10,7 @@
 #include "base/SettingsStore.h"
 #include "catalogue/TDataModule1.h"
 #include "catalogue/store/CatalogueDatabase.h"
+#include "cli/CliModule.h"
 #include "cli/DemoServer.h"
 #include "site/SiteDocument.h"
 #include "site/ui/SiteDescriptionPage.h"
@@ -60,6 +61,8 @@ int main(int argc, char** argv)
         catalogue);
     QFile::setPermissions(catalogue, QFile::ReadOwner | QFile::WriteOwner);
 
+    // The farm packs its update archive with the archive module, beside the program.
+    cli::CliModule::setFolder(QStringLiteral(PELVARO_BINARY_DIR));
     cli::DemoServer farm;
     QString error;
     if (!farm.listen(0, delay, &error)) {

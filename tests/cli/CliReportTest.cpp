@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QProcess>
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 using pelvaro::test::cliAsTyped;
@@ -17,8 +19,9 @@ using pelvaro::test::TestDirs;
 
 namespace {
 
-// The commands run in this program, in tests/, away from the reports module beside
-// pelvaro-cli; set before any test starts.
+// The commands run in this program, in tests/, away from the modules beside pelvaro-cli (the
+// reports, and the archives that the demo server and the update commands here use); set
+// before any test starts.
 const bool reportModuleFound =
     (pelvaro::cli::ReportModule::setFolder(QStringLiteral(PELVARO_BINARY_DIR)), true);
 
@@ -73,11 +76,11 @@ TEST(CliReport, ErrorsAreGermanOnStandardErrorWithExitCodeOne)
     }
 }
 
-TEST(CliReport, WithoutTheReportsModuleTheReportCommandsRefuseInGerman)
+TEST(CliReport, WithoutItsModuleACommandRefusesInGerman)
 {
     ASSERT_TRUE(reportModuleFound);
     // A copy of the program in a folder of its own, with no module beside it or under
-    // ../lib: as if the module had not been installed.
+    // ../lib: as if the modules had not been installed.
     const QString folder = TestDirs::root() + QStringLiteral("/ohne-modul/bin");
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString program = folder + QStringLiteral("/pelvaro-cli");
@@ -85,36 +88,62 @@ TEST(CliReport, WithoutTheReportsModuleTheReportCommandsRefuseInGerman)
     const QString rtf = writeFile(QStringLiteral("bericht.rtf"), "{\\rtf1\\ansi Hallo\\par}");
     const QString report = TestDirs::root() + QStringLiteral("/protokoll.rtf");
     // The second folder is the installation's <libdir>/pelvaro seen from the program's.
-    const QString start = QStringLiteral("Fehler: Das Berichtsmodul pelvaro-cli-reports.so "
-                                         "fehlt (gesucht in: %1, %2/lib")
-                              .arg(folder, TestDirs::root() + QStringLiteral("/ohne-modul"));
-    const QString end = QStringLiteral("/pelvaro). Ohne es schreibt und liest pelvaro-cli keine "
-                                       "Berichte. So beheben Sie den Fehler: Installieren Sie "
-                                       "Pelvaro! erneut.\n");
-    const QStringList calls[] = {
-        {QStringLiteral("report"), QStringLiteral("text"), rtf},
-        {QStringLiteral("submit"), TestDirs::root() + QStringLiteral("/site.sit"),
-         QStringLiteral("--report"), report},
-        {QStringLiteral("submit"), TestDirs::root() + QStringLiteral("/site.sit"),
-         QStringLiteral("--standard-report"), report},
+    const auto start = [&](const char* module) {
+        return QStringLiteral("%1 fehlt (gesucht in: %2, %3/lib")
+            .arg(QString::fromUtf8(module), folder,
+                 TestDirs::root() + QStringLiteral("/ohne-modul"));
     };
-    for (const QStringList& arguments : calls) {
-        SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
+    const auto end = [](const char* without) {
+        return QStringLiteral("/pelvaro). %1 So beheben Sie den Fehler: Installieren Sie "
+                              "Pelvaro! erneut.\n")
+            .arg(QString::fromUtf8(without));
+    };
+    const char* reports = "Fehler: Das Berichtsmodul pelvaro-cli-reports.so";
+    const char* noReports = "Ohne es schreibt und liest pelvaro-cli keine Berichte.";
+    const char* archives = "Das Archivmodul pelvaro-cli-archive.so";
+    const char* noArchives = "Ohne es liest und schreibt pelvaro-cli keine Katalog-Archive.";
+    struct Case
+    {
+        QStringList arguments;
+        QString start;
+        QString end;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("report"), QStringLiteral("text"), rtf}, start(reports), end(noReports)},
+        {{QStringLiteral("submit"), TestDirs::root() + QStringLiteral("/site.sit"),
+          QStringLiteral("--report"), report},
+         start(reports),
+         end(noReports)},
+        {{QStringLiteral("submit"), TestDirs::root() + QStringLiteral("/site.sit"),
+          QStringLiteral("--standard-report"), report},
+         start(reports),
+         end(noReports)},
+        {{QStringLiteral("update"), QStringLiteral("check"), QStringLiteral("catalogue"),
+          QStringLiteral("--to"), TestDirs::root()},
+         QStringLiteral("Fehler: ") + start(archives),
+         end(noArchives)},
+        {{QStringLiteral("demo-server"), QStringLiteral("--port"), QStringLiteral("0")},
+         QStringLiteral("Fehler: Die Demo-Suchdienste können nicht auf 127.0.0.1:0 lauschen: ") +
+             start(archives),
+         end(noArchives)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
         QProcess process;
         process.setProcessEnvironment(pelvaro::test::testEnvironment());
-        process.start(program, arguments);
+        process.start(program, c.arguments);
         ASSERT_TRUE(process.waitForFinished(60000));
         EXPECT_EQ(process.exitCode(), 1);
         const QString err = QString::fromUtf8(process.readAllStandardError());
-        EXPECT_TRUE(err.startsWith(start) && err.endsWith(end)) << err.toStdString();
+        EXPECT_TRUE(err.startsWith(c.start) && err.endsWith(c.end)) << err.toStdString();
         EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
         EXPECT_FALSE(QFile::exists(report));
     }
 }
 
-TEST(CliReport, OnlyTheReportCommandsLoadTheGuiLibraries)
+TEST(CliReport, OnlyTheCommandsThatNeedThemLoadTheGuiLibrariesAndLibarchive)
 {
-    // The dynamic loader lists every library it loads ("file=NAME"), the module's included.
+    // The dynamic loader lists every library it loads ("file=NAME"), the modules included.
     const auto loaded = [](const QStringList& arguments) {
         QProcess process;
         QProcessEnvironment environment = pelvaro::test::testEnvironment();
@@ -124,23 +153,42 @@ TEST(CliReport, OnlyTheReportCommandsLoadTheGuiLibraries)
         EXPECT_TRUE(process.waitForFinished(60000));
         return QString::fromUtf8(process.readAllStandardError());
     };
-    const QString rtf = writeFile(QStringLiteral("bericht.rtf"), "{\\rtf1\\ansi Hallo\\par}");
-    const QString withReports = loaded({QStringLiteral("report"), QStringLiteral("text"), rtf});
-    EXPECT_TRUE(withReports.contains(QLatin1String("file=libQt6Gui.so")));
-    EXPECT_TRUE(withReports.contains(QLatin1String("pelvaro-cli-reports.so")));
-
-    const QStringList calls[] = {
-        {QStringLiteral("catalogue"), QStringLiteral("counts")},
-        {QStringLiteral("submit"), TestDirs::root() + QStringLiteral("/fehlt.sit"),
-         QStringLiteral("--threads"), QStringLiteral("24")},
-        {QStringLiteral("ping"), QStringLiteral("--help")},
+    const std::vector<const char*> reports{"file=libQt6Gui.so", "pelvaro-cli-reports.so"};
+    const std::vector<const char*> widgets{"file=libQt6Widgets.so", "file=libQt6PrintSupport.so"};
+    const std::vector<const char*> archive{"file=libarchive.so", "pelvaro-cli-archive.so"};
+    struct Case
+    {
+        QStringList arguments;
+        bool gui;
+        bool archive;
     };
-    for (const QStringList& arguments : calls) {
-        SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
-        const QString libraries = loaded(arguments);
+    const QString rtf = writeFile(QStringLiteral("bericht.rtf"), "{\\rtf1\\ansi Hallo\\par}");
+    const Case cases[] = {
+        {{QStringLiteral("report"), QStringLiteral("text"), rtf}, true, false},
+        // The archive module is loaded before anything is fetched (nothing answers there).
+        {{QStringLiteral("update"), QStringLiteral("check"), QStringLiteral("catalogue"),
+          QStringLiteral("--server"), QStringLiteral("http://127.0.0.1:9"), QStringLiteral("--to"),
+          TestDirs::root()},
+         false,
+         true},
+        {{QStringLiteral("catalogue"), QStringLiteral("counts")}, false, false},
+        {{QStringLiteral("submit"), TestDirs::root() + QStringLiteral("/fehlt.sit"),
+          QStringLiteral("--threads"), QStringLiteral("24")},
+         false,
+         false},
+        {{QStringLiteral("ping"), QStringLiteral("--help")}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        const QString libraries = loaded(c.arguments);
         ASSERT_TRUE(libraries.contains(QLatin1String("file=libQt6Core.so"))) << "no LD_DEBUG";
-        for (const char* name : {"file=libQt6Gui.so", "file=libQt6Widgets.so",
-                                 "file=libQt6PrintSupport.so", "pelvaro-cli-reports.so"})
-            EXPECT_FALSE(libraries.contains(QLatin1String(name))) << name;
+        for (const char* name : reports)
+            EXPECT_EQ(libraries.contains(QLatin1String(name)), c.gui) << name;
+        if (!c.gui) {
+            for (const char* name : widgets)
+                EXPECT_FALSE(libraries.contains(QLatin1String(name))) << name;
+        }
+        for (const char* name : archive)
+            EXPECT_EQ(libraries.contains(QLatin1String(name)), c.archive) << name;
     }
 }

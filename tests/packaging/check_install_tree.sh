@@ -59,9 +59,10 @@ done
 for program in pelvaro pelvaro-cli; do
     [ -x "$prefix/bin/$program" ] || fail "$program is not executable"
 done
-# The reports module of pelvaro-cli, under <libdir>/pelvaro, whichever libdir the build has.
-report_module=$(find "$prefix" -path '*/pelvaro/pelvaro-cli-reports.so')
-[ -n "$report_module" ] || fail "missing lib/.../pelvaro/pelvaro-cli-reports.so"
+# The modules of pelvaro-cli, under <libdir>/pelvaro, whichever libdir the build has.
+for module in pelvaro-cli-reports.so pelvaro-cli-archive.so; do
+    [ -n "$(find "$prefix" -path "*/pelvaro/$module")" ] || fail "missing lib/.../pelvaro/$module"
+done
 cmp -s "$source_dir/README.md" "$share/doc/pelvaro/README.md" || fail "installed README differs"
 cmp -s "$source_dir/resources/tips.txt" "$share/pelvaro/tips.txt" || fail "installed tips differ"
 
@@ -183,5 +184,11 @@ printf '{\\rtf1\\ansi Anmeldungsprotokoll\\par}' >"$work/bericht.rtf"
 text=$(as_user "$third" "$prefix/bin/pelvaro-cli" report text "$work/bericht.rtf") ||
     fail "pelvaro-cli report text exited $?"
 [ "$text" = Anmeldungsprotokoll ] || fail "pelvaro-cli report text printed: $text"
+
+step "the installed command line finds its archive module"
+# Nothing answers on port 9: the check fails after the module was loaded, never because of it.
+as_user "$third" "$prefix/bin/pelvaro-cli" update check catalogue --server http://127.0.0.1:9 \
+    --to "$work" >/dev/null 2>"$work/update.err" || true
+! grep -q Archivmodul "$work/update.err" || fail "pelvaro-cli update check: $(cat "$work/update.err")"
 
 echo "install tree OK"

@@ -5,6 +5,7 @@
 #include "TestHttpServer.h"
 #include "base/SettingsStore.h"
 #include "catalogue/TDataModule1.h"
+#include "updates/CatalogueArchive.h"
 #include "updates/LoopTransferDisplay.h"
 #include "updates/TransferJob.h"
 #include "updates/UpdateSequence.h"
@@ -167,6 +168,7 @@ protected:
         {
             UpdateSequence sequence(ui, settings, display);
             sequence.setServer(base);
+            sequence.setCatalogueInstaller(&CatalogueArchive::install);
             std::atomic<Clock::time_point> cancelledAt{Clock::time_point()};
             std::thread canceller;
             if (cancel) {

@@ -66,7 +66,7 @@ protected:
     {
         auto s = std::make_unique<UpdateSequence>(ui, settings, display);
         s->setDownloadDirectory(downloads);
-        s->setCatalogueInstaller([this](const QString& archive) {
+        s->setCatalogueInstaller([this](catalogue::TDataModule1&, const QString& archive) {
             installed << archive;
             installedBytes = readFile(archive);
             if (!installError.isEmpty())
@@ -195,6 +195,7 @@ TEST_F(UpdateSequenceTest, TheDownloadedArchiveReplacesTheOpenCatalogue)
     ui.answer(MessageAnswer::Yes);
     UpdateSequence s(ui, settings, display);
     s.setDownloadDirectory(downloads);
+    s.setCatalogueInstaller(&CatalogueArchive::install);
     const UpdateResult result = s.updateCatalogue(module);
     EXPECT_EQ(result.outcome, UpdateOutcome::RefreshCatalogue);
     EXPECT_FALSE(result.failed);
@@ -211,6 +212,7 @@ TEST_F(UpdateSequenceTest, TheDownloadedArchiveReplacesTheOpenCatalogue)
     ui.answerFile(downloads + QStringLiteral("/suchdienste.tar.gz"));
     ui.answer(MessageAnswer::Yes);
     UpdateSequence again(ui, settings, display);
+    again.setCatalogueInstaller(&CatalogueArchive::install);
     const UpdateResult broken = again.updateCatalogue(module);
     EXPECT_EQ(broken.outcome, UpdateOutcome::Nothing);
     EXPECT_TRUE(broken.failed);

@@ -1,6 +1,7 @@
 #include "updates/ui/UpdateMenu.h"
 
 #include "base/UiServices.h"
+#include "updates/CatalogueArchive.h"
 #include "updates/ui/WindowTransferDisplay.h"
 
 namespace pelvaro::updates::ui {
@@ -10,6 +11,7 @@ UpdateOutcome UpdateMenu::updateCatalogue(base::UiServices& ui, base::SettingsSt
 {
     WindowTransferDisplay display(parent);
     UpdateSequence sequence(ui, settings, display);
+    sequence.setCatalogueInstaller(&CatalogueArchive::install);
     UpdateOutcome outcome = UpdateOutcome::Nothing;
     ui.guarded([&] { outcome = sequence.updateCatalogue(module).outcome; });
     return outcome;
