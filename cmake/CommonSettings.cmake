@@ -8,7 +8,10 @@ target_compile_definitions(pelvaro_common INTERFACE
     QT_NO_CAST_FROM_BYTEARRAY
     QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
     QT_NO_URL_CAST_FROM_STRING
-    QT_NO_FOREACH)
+    QT_NO_FOREACH
+    # Nothing Qt deprecated up to 6.4, the Qt the program is built against (Debian 12). 6.4
+    # reads only this name; later versions take it as QT_DISABLE_DEPRECATED_UP_TO.
+    QT_DISABLE_DEPRECATED_BEFORE=0x060400)
 target_compile_options(pelvaro_common INTERFACE -Wall -Wextra -Wpedantic)
 
 option(PELVARO_WERROR "Treat warnings as errors (the CI presets)" OFF)
