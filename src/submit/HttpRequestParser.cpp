@@ -156,8 +156,9 @@ HttpRequestParser::Status HttpRequestParser::parse(QByteArrayView data, Request&
             // A folded line continues the header above it.
             if (out.headers.isEmpty())
                 return Status::Malformed;
-            out.headers.last().second =
-                (out.headers.last().second + ' ' + line.trimmed().toByteArray()).trimmed();
+            const QByteArray folded =
+                out.headers.last().second + ' ' + line.trimmed().toByteArray();
+            out.headers.last().second = folded.trimmed();
         } else {
             const qsizetype colon = line.indexOf(':');
             if (colon < 0 || !isHeaderName(line.first(colon)))

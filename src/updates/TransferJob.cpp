@@ -118,7 +118,8 @@ bool TransferJob::commitFile()
         return false;
     const int fd = m_fd;
     m_fd = -1;
-    if (::close(fd) != 0 || ::rename(m_partPath.constData(), QFile::encodeName(m_target)) != 0) {
+    if (::close(fd) != 0 ||
+        ::rename(m_partPath.constData(), QFile::encodeName(m_target).constData()) != 0) {
         m_commitError = QStringLiteral("Die Datei %1 kann nicht gespeichert werden: %2")
                             .arg(m_target, base::SystemError::text(errno));
         discardFile();

@@ -67,9 +67,10 @@ void generateCatalogue(const QString& data, int count)
                                   "FeldNrInVindrel, FeldNameInEngine) VALUES (?, ?, ?, ?)"));
     for (int nr = 1; nr <= count; ++nr) {
         const QString host = QStringLiteral("http://dienst-%1.soak.example/").arg(nr);
+        const QString manualUrl = host + QStringLiteral("anmelden.html");
+        const QString action = host + QStringLiteral("add.cgi");
         service.reset();
-        service.bindAll({nr, QStringLiteral("Dienst %1").arg(nr), host,
-                         host + QStringLiteral("anmelden.html"), host + QStringLiteral("add.cgi"),
+        service.bindAll({nr, QStringLiteral("Dienst %1").arg(nr), host, manualUrl, action,
                          nr % 3 == 0 ? QStringLiteral("P") : QStringLiteral("G")});
         service.step();
         for (const auto& [number, name] : {std::pair{2, "url;"}, std::pair{1, "title;"}}) {

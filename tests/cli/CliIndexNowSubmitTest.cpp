@@ -25,13 +25,19 @@ namespace {
 
 const QString endpoints = QStringLiteral("17,23,169,380,538,587");
 
+// The one further page the test site at `address` announces.
+QString furtherPage(const QString& address)
+{
+    return address + QStringLiteral("neu.html");
+}
+
 // The complete test site at `address`, with a key and one further page.
 QString writeSite(const QString& address)
 {
     QJsonObject site = QJsonDocument::fromJson(pelvaro::test::completeSite).object();
     site.insert(QStringLiteral("URLEdit"), address);
     site.insert(QStringLiteral("indexNowKey"), QStringLiteral("Farm-Schluessel-2026"));
-    site.insert(QStringLiteral("indexNowUrls"), QJsonArray{address + QStringLiteral("neu.html")});
+    site.insert(QStringLiteral("indexNowUrls"), QJsonArray{furtherPage(address)});
     const QString path = TestDirs::root() + QStringLiteral("/site.sit");
     const Output made =
         cli({QStringLiteral("site"), QStringLiteral("new"), path}, QJsonDocument(site).toJson());
@@ -107,7 +113,7 @@ TEST_F(CliIndexNowSubmit, EndpointsTakeTheSiteAndTheLedgerKeepsWhatWasSent)
         if (nr == 1) {
             EXPECT_TRUE(sent.isEmpty());
         } else {
-            EXPECT_EQ(sent, (QJsonArray{address, address + QStringLiteral("neu.html")})) << nr;
+            EXPECT_EQ(sent, (QJsonArray{address, furtherPage(address)})) << nr;
         }
     }
 }
@@ -174,7 +180,7 @@ TEST_F(CliIndexNowSubmit, JsonNamesEachResultAndWhatEachEndpointWasSent)
         const QJsonObject endpoint = results[nr.toInt()];
         EXPECT_TRUE(endpoint.value(QStringLiteral("success")).toBool()) << nr.toStdString();
         EXPECT_EQ(endpoint.value(QStringLiteral("addresses")).toArray(),
-                  (QJsonArray{address, address + QStringLiteral("neu.html")}))
+                  (QJsonArray{address, furtherPage(address)}))
             << nr.toStdString();
     }
 

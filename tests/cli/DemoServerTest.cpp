@@ -90,6 +90,12 @@ Reply parseReply(const QByteArray& bytes)
     return reply;
 }
 
+// The header line a reply announces its body's length with.
+QByteArray contentLengthLine(const Reply& reply)
+{
+    return "Content-Length: " + QByteArray::number(reply.body.size());
+}
+
 int connectTo(quint16 port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -221,7 +227,7 @@ TEST(DemoServerResponse, ThankYouPageListsTheReceivedFieldsDecoded)
         "name=Jürgen Weiß&titel=A<b> = c?d+e&preis=5 €&leer=&ohnewert&&url=http://x.example/?a=b"));
     const Reply reply = parseReply(DemoServer::responseFor(proxyPost(acceptingService, body)));
     ASSERT_EQ(reply.status, 200);
-    EXPECT_TRUE(reply.head.contains("Content-Length: " + QByteArray::number(reply.body.size())));
+    EXPECT_TRUE(reply.head.contains(contentLengthLine(reply)));
     const QString page = QString::fromUtf8(reply.body);
     EXPECT_TRUE(page.contains(QStringLiteral("<meta charset=\"utf-8\">")));
     EXPECT_TRUE(page.contains(QStringLiteral("Vielen Dank")));
@@ -294,12 +300,14 @@ TEST(DemoServerResponse, IndexNowEndpointAnswersEveryOutcome)
     };
     for (const auto& c : cases) {
         const Reply reply = parseReply(DemoServer::responseFor(proxyPost(c.address, c.body)));
-        EXPECT_TRUE(reply.head.startsWith(QByteArray(c.statusLine) + "\r\n"))
+        const QByteArray statusLine = QByteArray(c.statusLine) + "\r\n";
+        EXPECT_TRUE(reply.head.startsWith(statusLine))
             << c.address << " " << c.body.constData() << "\n"
             << reply.head.constData();
         EXPECT_EQ(reply.head.contains("\r\nRetry-After: "), c.retryAfter != nullptr) << c.address;
         if (c.retryAfter) {
-            EXPECT_TRUE(reply.head.contains(QByteArray("\r\nRetry-After: ") + c.retryAfter));
+            const QByteArray retryAfter = QByteArray("\r\nRetry-After: ") + c.retryAfter;
+            EXPECT_TRUE(reply.head.contains(retryAfter));
         }
     }
 }
@@ -323,7 +331,8 @@ TEST(DemoServerResponse, KeyFilesAreServedAsASiteWouldServeThem)
     for (const auto& c : cases) {
         const Reply reply = parseReply(
             DemoServer::responseFor(QByteArray("GET ") + c.address + " HTTP/1.0\r\n\r\n"));
-        EXPECT_TRUE(reply.head.startsWith(QByteArray(c.statusLine) + "\r\n")) << c.address;
+        const QByteArray statusLine = QByteArray(c.statusLine) + "\r\n";
+        EXPECT_TRUE(reply.head.startsWith(statusLine)) << c.address;
         if (!c.body.isEmpty()) {
             EXPECT_EQ(reply.body, c.body) << c.address;
         }
@@ -622,13 +631,13 @@ TEST(DemoServerUpdates, PagesAnnounceNewerVersionsWithTheirFilesOnTheAddressedSe
         ASSERT_EQ(page.status, 200) << c.page;
         const QList<QByteArray> lines = page.body.split('\n');
         const QByteArray base = "http://127.0.0.1:8088/kelmora/";
-        for (const QByteArray& line :
-             {"<META HTTP-EQUIV=\"produkt\" CONTENT=\"" + QByteArray(c.product) + "\">",
-              "<META HTTP-EQUIV=\"version\" CONTENT=\"" + QByteArray(c.version) + "\">",
-              QByteArray("<META HTTP-EQUIV=\"datum\" CONTENT=\"Dec 07, 2026\">"),
-              QByteArray("<META HTTP-EQUIV=\"autor\" CONTENT=\"Trevanix GmbH\">"),
-              "<META HTTP-EQUIV=\"url\" CONTENT=\"" + base + c.file + "\">",
-              "<META HTTP-EQUIV=\"info\" CONTENT=\"" + base + c.info + "\">"})
+        for (const QByteArray& line : QByteArrayList{
+                 "<META HTTP-EQUIV=\"produkt\" CONTENT=\"" + QByteArray(c.product) + "\">",
+                 "<META HTTP-EQUIV=\"version\" CONTENT=\"" + QByteArray(c.version) + "\">",
+                 QByteArray("<META HTTP-EQUIV=\"datum\" CONTENT=\"Dec 07, 2026\">"),
+                 QByteArray("<META HTTP-EQUIV=\"autor\" CONTENT=\"Trevanix GmbH\">"),
+                 "<META HTTP-EQUIV=\"url\" CONTENT=\"" + base + c.file + "\">",
+                 "<META HTTP-EQUIV=\"info\" CONTENT=\"" + base + c.info + "\">"})
             EXPECT_TRUE(lines.contains(line + '\r')) << line.toStdString() << "\n"
                                                      << page.body.toStdString();
 
@@ -636,8 +645,7 @@ TEST(DemoServerUpdates, PagesAnnounceNewerVersionsWithTheirFilesOnTheAddressedSe
             const Reply file = parseReply(DemoServer::responseFor(
                 originGet("127.0.0.1:8088", QByteArray("/kelmora/") + offered)));
             EXPECT_EQ(file.status, 200) << offered;
-            EXPECT_TRUE(
-                file.head.contains("Content-Length: " + QByteArray::number(file.body.size())));
+            EXPECT_TRUE(file.head.contains(contentLengthLine(file)));
             EXPECT_FALSE(file.body.isEmpty());
         }
     }
@@ -667,8 +675,7 @@ TEST(DemoServerUpdates, TheOfferedCatalogueDownloadsAndInstallsIntoTheSampleCata
     EXPECT_EQ(url.port(), server.port());
     const Reply archive = exchange(server.port(), {originGet("127.0.0.1", url.path().toLatin1())});
     ASSERT_EQ(archive.status, 200);
-    EXPECT_TRUE(
-        archive.head.contains("Content-Length: " + QByteArray::number(archive.body.size())));
+    EXPECT_TRUE(archive.head.contains(contentLengthLine(archive)));
     server.close();
 
     const QString data = pelvaro::test::TestDirs::programDir() + QStringLiteral("/daten");

@@ -131,10 +131,10 @@ TEST(IndexNowCommands, CheckGoesThroughTheProxyOfTheSettingsOrTheOptionAndNeedsA
     run = cliProcess({QStringLiteral("indexnow"), QStringLiteral("check"), path,
                       QStringLiteral("--proxy"), QStringLiteral("127.0.0.1:%1").arg(proxy.port())});
     EXPECT_EQ(run.code, 0) << run.out.toStdString() << run.err.toStdString();
+    const QByteArray keyFetch = "GET http://www.example.org/" + key.toUtf8() + ".txt HTTP/1.0\r\n";
     for (TestHttpServer* server : {&proxy, &settingsProxy}) {
         ASSERT_EQ(server->requests().size(), 1);
-        EXPECT_TRUE(server->requests().first().startsWith("GET http://www.example.org/" +
-                                                          key.toUtf8() + ".txt HTTP/1.0\r\n"));
+        EXPECT_TRUE(server->requests().first().startsWith(keyFetch));
     }
 
     path = siteFile(QStringLiteral("http://www.example.org/"));

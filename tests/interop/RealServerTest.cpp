@@ -112,14 +112,14 @@ protected:
         pelvaro::test::createCatalogue(
             TestDirs::programDir() + QStringLiteral("/daten"),
             {engine(1, QStringLiteral("Formular GET"),
-                    {{QStringLiteral("Action"), base + QStringLiteral("/anmelden.html")},
+                    {{QStringLiteral("Action"), addressOf(QStringLiteral("/anmelden.html"))},
                      {QStringLiteral("Ausgewaehlt"), true}}),
              engine(2, QStringLiteral("Formular POST"),
-                    {{QStringLiteral("Action"), base + QStringLiteral("/eintragen.cgi")},
+                    {{QStringLiteral("Action"), addressOf(QStringLiteral("/eintragen.cgi"))},
                      {QStringLiteral("Methode"), QStringLiteral("P")},
                      {QStringLiteral("Ausgewaehlt"), true}}),
              engine(3, QStringLiteral("IndexNow lokal"),
-                    {{QStringLiteral("Action"), base + QStringLiteral("/indexnow")},
+                    {{QStringLiteral("Action"), addressOf(QStringLiteral("/indexnow"))},
                      {QStringLiteral("Methode"), QString()},
                      {QStringLiteral("IndexNow"), true},
                      {QStringLiteral("Ausgewaehlt"), true}})},
@@ -148,9 +148,10 @@ protected:
     {
         QJsonObject site = QJsonDocument::fromJson(pelvaro::test::completeSite).object();
         site.insert(QStringLiteral("TitleEdit"), title);
-        site.insert(QStringLiteral("URLEdit"), base + QStringLiteral("/"));
+        site.insert(QStringLiteral("URLEdit"), addressOf(QStringLiteral("/")));
         site.insert(QStringLiteral("indexNowKey"), key);
-        site.insert(QStringLiteral("indexNowUrls"), QJsonArray{base + QStringLiteral("/neu.html")});
+        site.insert(QStringLiteral("indexNowUrls"),
+                    QJsonArray{addressOf(QStringLiteral("/neu.html"))});
         const QString path = TestDirs::root() + QStringLiteral("/site.sit");
         const Output made = cli({QStringLiteral("site"), QStringLiteral("new"), path},
                                 QJsonDocument(site).toJson());
@@ -179,6 +180,9 @@ protected:
         return {};
     }
 
+    // The address of `path` (from "/") on the server.
+    QString addressOf(const QString& path) const { return base + path; }
+
     std::unique_ptr<RealServer> server;
     QString base;
 };
@@ -206,10 +210,10 @@ TEST_P(RealServerTest, FormServicesAndIndexNowAnswerAsOverOurOwnServers)
     EXPECT_TRUE(target.contains("Muster%20Obst%20&%20Gem%FCse")) << target.toStdString();
     server->stop();
     const QByteArray log = server->accessLog();
-    for (const QByteArray& line :
-         {"\"GET " + target + " HTTP/1.0\" 200", QByteArray("\"POST /eintragen.cgi HTTP/1.0\" 200"),
-          "\"GET /" + key.toUtf8() + ".txt HTTP/1.0\" 200",
-          QByteArray("\"POST /indexnow HTTP/1.0\" 202")})
+    for (const QByteArray& line : QByteArrayList{"\"GET " + target + " HTTP/1.0\" 200",
+                                                 QByteArray("\"POST /eintragen.cgi HTTP/1.0\" 200"),
+                                                 "\"GET /" + key.toUtf8() + ".txt HTTP/1.0\" 200",
+                                                 QByteArray("\"POST /indexnow HTTP/1.0\" 202")})
         EXPECT_TRUE(log.contains(line)) << line.toStdString() << "\n" << log.toStdString();
 }
 
@@ -348,9 +352,9 @@ TEST_P(LighttpdTest, FormServicesAnswerAsOverOurOwnServers)
     server->stop();
     const QByteArray log = server->accessLog();
     EXPECT_TRUE(log.contains("\"POST /eintragen.cgi HTTP/1.0\" 200")) << log.toStdString();
-    EXPECT_TRUE(log.contains("Muster%20Obst%20&%20Gemuese&url=http%3A%2F%2F127.0.0.1:" +
-                             QByteArray::number(QUrl(base).port()) + "/ HTTP/1.0\" 200"))
-        << log.toStdString();
+    const QByteArray getLine = "Muster%20Obst%20&%20Gemuese&url=http%3A%2F%2F127.0.0.1:" +
+                               QByteArray::number(QUrl(base).port()) + "/ HTTP/1.0\" 200";
+    EXPECT_TRUE(log.contains(getLine)) << log.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, LighttpdTest,

@@ -127,7 +127,8 @@ TEST_P(KeyFileCheck, JudgesWhatTheServerHoldsAtTheKeyFilesAddress)
         }
     }
     ASSERT_EQ(server.requests().size(), 1);
-    EXPECT_TRUE(server.requests().first().startsWith("GET /" + key.toUtf8() + ".txt HTTP/1.0"));
+    const QByteArray keyFetch = "GET /" + key.toUtf8() + ".txt HTTP/1.0";
+    EXPECT_TRUE(server.requests().first().startsWith(keyFetch));
 }
 
 INSTANTIATE_TEST_SUITE_P(

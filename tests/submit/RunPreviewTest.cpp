@@ -159,7 +159,8 @@ TEST_P(RunPreviewTest, ShowsTheRequestsTheRunSendsByteForByte)
     // follows the blank line as Windows-1252, and the text shows CR LF as line breaks.
     const QByteArray target =
         GetParam().viaProxy ? server.url(QStringLiteral("/post")).toLatin1() : QByteArray("/post");
-    EXPECT_TRUE(post.bytes.startsWith("POST " + target + " HTTP/1.0\r\n")) << post.bytes.data();
+    const QByteArray requestLine = "POST " + target + " HTTP/1.0\r\n";
+    EXPECT_TRUE(post.bytes.startsWith(requestLine)) << post.bytes.data();
     EXPECT_TRUE(post.bytes.endsWith("\r\n\r\nlang=de&name=\xC4pfel & Birnen&=feste Angabe"))
         << post.bytes.data();
     EXPECT_TRUE(post.requestText().startsWith(

@@ -415,8 +415,9 @@ TEST_P(IndexNowGate, TheKeyFileDecidesWhetherEndpointsAreAsked)
 
     int keyFetches = 0;
     int posts = 0;
+    const QByteArray keyFetch = "GET /" + key.toLatin1() + ".txt ";
     for (const QByteArray& request : server.requests()) {
-        keyFetches += request.startsWith("GET /" + key.toLatin1() + ".txt ");
+        keyFetches += request.startsWith(keyFetch);
         posts += request.contains("/indexnow HTTP/1.0");
     }
     EXPECT_EQ(keyFetches, 1);

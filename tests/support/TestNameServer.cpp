@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringBuilder>
+
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>

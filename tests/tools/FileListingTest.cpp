@@ -80,7 +80,7 @@ QStringList names(const std::vector<FileEntry>& entries, FileView view)
 TEST(FileListing, ListsEveryEntryThatIsNotAFolderWithItsAttributes)
 {
     const QString folder = makeFolder(QStringLiteral("site"));
-    const auto at = [&folder](const char* name) {
+    const auto at = [&folder](const char* name) -> QString {
         return folder + QLatin1Char('/') + QString::fromUtf8(name);
     };
     writeFile(at("index.html"), 1234);

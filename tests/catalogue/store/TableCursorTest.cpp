@@ -275,9 +275,9 @@ struct WalkCase
 
 std::string walkName(const WalkCase& c)
 {
-    return (c.order.join(QString()) + u"_leaving_"_s +
-            (c.leaving.isEmpty() ? u"none"_s : c.leaving.join(QString())))
-        .toStdString();
+    const QString name = c.order.join(QString()) + u"_leaving_"_s +
+                         (c.leaving.isEmpty() ? u"none"_s : c.leaving.join(QString()));
+    return name.toStdString();
 }
 
 void PrintTo(const WalkCase& c, std::ostream* out)
