@@ -69,7 +69,8 @@ QList<PageRecord> crawl()
     blocked.disallowed = true;
     pages << blocked;
     // 59 letters and one character outside the basic plane: 60 characters, 61 UTF-16 units.
-    pages << page("/grenze", 200, (QByteArray(59, 'x') + "\xF0\x9F\x98\x80").constData(), "Grenze");
+    const QByteArray atTheLimit = QByteArray(59, 'x') + "\xF0\x9F\x98\x80";
+    pages << page("/grenze", 200, atTheLimit.constData(), "Grenze");
     pages << page("/lang", 200, QByteArray(61, 'y').constData(), "Lang");
     return pages;
 }

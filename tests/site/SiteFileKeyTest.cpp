@@ -507,7 +507,7 @@ TEST(SiteFileKey, PageHistoryRoundTrip)
 TEST(SiteFileKey, PageHistoryValues)
 {
     const QByteArray fingerprint(32, '\x11');
-    const auto pageValue = [&fingerprint](const QString& url) {
+    const auto pageValue = [&fingerprint](const QString& url) -> QByteArray {
         return utf8(url) + le32(32) + fingerprint + utf8(QStringLiteral("\"v1\"")) +
                utf8(QString()) + le64(1'800'000'000'000) + le64(1'800'000'600'000);
     };
