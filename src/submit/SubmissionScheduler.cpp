@@ -183,36 +183,45 @@ void SubmissionScheduler::StartenButtonClick()
 {
     if (!m_startEnabled)
         return;
-    if (m_state == RunState::Running) {
-        if (!m_abortRequested) {
-            const base::MessageAnswer answer = m_ui.showMessage(
-                base::MessageKind::Information, base::AppInfo::title(),
-                QStringLiteral(
-                    "Es kann vorkommen, daß einige Minuten kein Fortschritt angezeigt "
-                    "wird, ohne das dies bedeutet, das ein Problem vorliegt.\n\nSind Sie "
-                    "sicher, daß Sie die Übertragung abbrechen möchten? \n\n(Ihre "
-                    "Abbruchanforderung wird durchgeführt, wenn Sie \"JA\" klicken. Bis "
-                    "zum Abbruch können einige Minuten vergehen. Klicken Sie erneut auf "
-                    "\"Abbrechen\", um sofort abzubrechen.)"),
-                base::MessageButtons::YesNo);
-            // The run may have ended while the question was open.
-            if (answer != base::MessageAnswer::Yes || finished())
-                return;
-            m_abortRequested = true;
-            setPanel(2, QStringLiteral("Abbruchanforderung wird bearbeitet."));
-            if (!m_allHandedOut)
-                m_abortTimer.start();
-            emit changed();
+    if (m_state == RunState::Running)
+        abortClicked();
+    else
+        startRun();
+}
+
+// During a run the button aborts: the first click asks and lets running exchanges end, the
+// second ends them all at once.
+void SubmissionScheduler::abortClicked()
+{
+    if (!m_abortRequested) {
+        const base::MessageAnswer answer = m_ui.showMessage(
+            base::MessageKind::Information, base::AppInfo::title(),
+            QStringLiteral("Es kann vorkommen, daß einige Minuten kein Fortschritt angezeigt "
+                           "wird, ohne das dies bedeutet, das ein Problem vorliegt.\n\nSind Sie "
+                           "sicher, daß Sie die Übertragung abbrechen möchten? \n\n(Ihre "
+                           "Abbruchanforderung wird durchgeführt, wenn Sie \"JA\" klicken. Bis "
+                           "zum Abbruch können einige Minuten vergehen. Klicken Sie erneut auf "
+                           "\"Abbrechen\", um sofort abzubrechen.)"),
+            base::MessageButtons::YesNo);
+        // The run may have ended while the question was open.
+        if (answer != base::MessageAnswer::Yes || finished())
             return;
-        }
-        m_abortTimer.stop();
-        sleepAllWorkers();
-        // The window behind the box shows the slots as they are now, not as they were.
-        ThreadsBeenden();
-        endRun(abortDoneText);
+        m_abortRequested = true;
+        setPanel(2, QStringLiteral("Abbruchanforderung wird bearbeitet."));
+        if (!m_allHandedOut)
+            m_abortTimer.start();
+        emit changed();
         return;
     }
+    m_abortTimer.stop();
+    sleepAllWorkers();
+    // The window behind the box shows the slots as they are now, not as they were.
+    ThreadsBeenden();
+    endRun(abortDoneText);
+}
 
+void SubmissionScheduler::startRun()
+{
     FormActivate();
     // A CA file that cannot be used would fail every https service one by one; one message
     // before anything is sent says it once, and the run ends without a result.

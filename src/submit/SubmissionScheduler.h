@@ -163,6 +163,8 @@ private:
     // back when it failed.
     std::optional<TEineEngine> nextEntry();
     bool startKeyCheck(int slot);
+    void abortClicked();
+    void startRun();
     void keyCheckDone(const ExchangeResult& result);
     // Files an answer: its line, its outcome in the journal and, for a 429, the wait.
     bool fileAnswer(const TEineEngine& entry, const ExchangeResult& result);

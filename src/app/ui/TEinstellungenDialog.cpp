@@ -86,6 +86,41 @@ TEinstellungenDialog::TEinstellungenDialog(base::UiServices& ui, base::Settings&
     generalLayout->addLayout(threadsRow);
     generalLayout->addWidget(m_overwrite);
 
+    QGroupBox* proxy = createProxyGroup();
+
+    auto* ok = new QPushButton(tr("&OK"), this);
+    ok->setObjectName(QStringLiteral("OkButton"));
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(tr("&Abbrechen"), this);
+    cancel->setObjectName(QStringLiteral("CancelButton"));
+    auto* help = new QPushButton(tr("&Hilfe"), this);
+    help->setObjectName(QStringLiteral("HelpButton"));
+    help->setAutoDefault(false);
+    connect(ok, &QPushButton::clicked, this, &TEinstellungenDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(help, &QPushButton::clicked, this,
+            [this] { m_ui.ShowHelp(ProgramOptions::HelpContext); });
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    buttons->addWidget(help);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(general);
+    layout->addWidget(proxy);
+    layout->addSpacing(4);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    // Filled once: filling again whenever the dialog becomes active would throw away what
+    // the user typed before looking at the help window.
+    fill(ProgramOptions::opening(m_settings));
+}
+
+QGroupBox* TEinstellungenDialog::createProxyGroup()
+{
     auto* proxy = new QGroupBox(tr("Proxy"), this);
     proxy->setObjectName(QStringLiteral("ProxyGroupBox"));
     m_choices = new QButtonGroup(this);
@@ -129,36 +164,7 @@ TEinstellungenDialog::TEinstellungenDialog(base::UiServices& ui, base::Settings&
     auto* proxyLayout = new QVBoxLayout(proxy);
     proxyLayout->addLayout(choicesRow);
     proxyLayout->addLayout(address);
-
-    auto* ok = new QPushButton(tr("&OK"), this);
-    ok->setObjectName(QStringLiteral("OkButton"));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(tr("&Abbrechen"), this);
-    cancel->setObjectName(QStringLiteral("CancelButton"));
-    auto* help = new QPushButton(tr("&Hilfe"), this);
-    help->setObjectName(QStringLiteral("HelpButton"));
-    help->setAutoDefault(false);
-    connect(ok, &QPushButton::clicked, this, &TEinstellungenDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(help, &QPushButton::clicked, this,
-            [this] { m_ui.ShowHelp(ProgramOptions::HelpContext); });
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    buttons->addWidget(help);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(general);
-    layout->addWidget(proxy);
-    layout->addSpacing(4);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-
-    // Filled once: filling again whenever the dialog becomes active would throw away what
-    // the user typed before looking at the help window.
-    fill(ProgramOptions::opening(m_settings));
+    return proxy;
 }
 
 bool TEinstellungenDialog::OpenSettings(base::UiServices& ui, base::SettingsStore& store,

@@ -6,6 +6,7 @@
 
 class QButtonGroup;
 class QCheckBox;
+class QGroupBox;
 class QLineEdit;
 
 namespace pelvaro::base {
@@ -47,6 +48,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The proxy choice with its host and port fields.
+    QGroupBox* createProxyGroup();
     void fill(const ProgramOptions::Entries& entries);
     void centreOnScreen();
     void setProxyEditState(int choice);

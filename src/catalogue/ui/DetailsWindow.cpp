@@ -61,20 +61,7 @@ DetailsWindow::DetailsWindow(base::UiServices& ui, QWidget* parent)
     m_antwort->setWordWrap(true);
     m_antwort->setMinimumHeight(2 * m_antwort->fontMetrics().lineSpacing() + 2);
     m_adressen = addValue(form, tr("Übermittelte Adressen:"), QStringLiteral("LabelAdressen"));
-    // A view over a model with rows of one height lays out only what it shows, so ten
-    // thousand addresses open as fast as ten.
-    m_addressModel = new QStringListModel(this);
-    m_addressList = new QListView(this);
-    m_addressList->setObjectName(QStringLiteral("AddressList"));
-    m_addressList->setModel(m_addressModel);
-    m_addressList->setUniformItemSizes(true);
-    m_addressList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_addressList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_addressList->setFixedHeight(5 * m_addressList->fontMetrics().lineSpacing() + 8);
-    // Kept in the layout when hidden, so the links below stay where they are.
-    QSizePolicy keep = m_addressList->sizePolicy();
-    keep.setRetainSizeWhenHidden(true);
-    m_addressList->setSizePolicy(keep);
+    createAddressList();
     form->addWidget(m_addressList, form->rowCount(), 1);
 
     m_url1 = addLink(QStringLiteral("OvcURL1"));
@@ -98,6 +85,24 @@ DetailsWindow::DetailsWindow(base::UiServices& ui, QWidget* parent)
     layout->addWidget(m_ok, 0, Qt::AlignHCenter);
 
     fill(m_texts);
+}
+
+void DetailsWindow::createAddressList()
+{
+    // A view over a model with rows of one height lays out only what it shows, so ten
+    // thousand addresses open as fast as ten.
+    m_addressModel = new QStringListModel(this);
+    m_addressList = new QListView(this);
+    m_addressList->setObjectName(QStringLiteral("AddressList"));
+    m_addressList->setModel(m_addressModel);
+    m_addressList->setUniformItemSizes(true);
+    m_addressList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_addressList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_addressList->setFixedHeight(5 * m_addressList->fontMetrics().lineSpacing() + 8);
+    // Kept in the layout when hidden, so the links below stay where they are.
+    QSizePolicy keep = m_addressList->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    m_addressList->setSizePolicy(keep);
 }
 
 DetailsWindow::~DetailsWindow() = default;

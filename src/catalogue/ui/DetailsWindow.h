@@ -52,6 +52,8 @@ public:
     const EngineDetailTexts& texts() const { return m_texts; }
 
 private:
+    // The IndexNow addresses a service was sent, as a list that keeps its room when hidden.
+    void createAddressList();
     QLabel* addValue(QGridLayout* form, const QString& caption, const QString& objectName,
                      Qt::Alignment captionAlignment = Qt::AlignVCenter);
     QLabel* addLink(const QString& objectName);

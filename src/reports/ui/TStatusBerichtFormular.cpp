@@ -205,7 +205,7 @@ TStatusBerichtFormular::~TStatusBerichtFormular()
 void TStatusBerichtFormular::createActions()
 {
     using Icon = base::ui::ProgramIcons::Command;
-    struct ActionSpec
+    struct ActionEntry
     {
         QAction* TStatusBerichtFormular::*member;
         const char* caption;
@@ -220,7 +220,7 @@ void TStatusBerichtFormular::createActions()
     };
     const QKeyCombination none = Qt::Key_unknown;
     using F = TStatusBerichtFormular;
-    const ActionSpec specs[] = {
+    const ActionEntry entries[] = {
         {&F::m_open, QT_TR_NOOP("Ö&ffnen ..."), "FileOpen", Qt::CTRL | Qt::Key_O,
          QT_TR_NOOP("Öffnet einen vorhandenen Bericht"), Icon::Open},
         {&F::m_save, QT_TR_NOOP("&Speichern"), "FileSave", Qt::CTRL | Qt::Key_S,
@@ -256,18 +256,18 @@ void TStatusBerichtFormular::createActions()
         {&F::m_bullets, QT_TR_NOOP("Aufzählung"), "BulletsButton", none,
          QT_TR_NOOP("Wechselt in den Aufzählungsmodus"), Icon::Bullets, true},
     };
-    for (const ActionSpec& spec : specs) {
-        const QString text = tr(spec.caption);
+    for (const ActionEntry& entry : entries) {
+        const QString text = tr(entry.caption);
         auto* action = new QAction(text, this);
-        action->setObjectName(QLatin1String(spec.objectName));
-        if (spec.shortcut.key() != Qt::Key_unknown)
-            action->setShortcut(spec.shortcut);
-        action->setToolTip(spec.hint ? tr(spec.hint) : QString(text).remove(QLatin1Char('&')));
-        if (spec.icon)
-            action->setIcon(base::ui::ProgramIcons::icon(*spec.icon));
-        action->setCheckable(spec.checkable);
+        action->setObjectName(QLatin1String(entry.objectName));
+        if (entry.shortcut.key() != Qt::Key_unknown)
+            action->setShortcut(entry.shortcut);
+        action->setToolTip(entry.hint ? tr(entry.hint) : QString(text).remove(QLatin1Char('&')));
+        if (entry.icon)
+            action->setIcon(base::ui::ProgramIcons::icon(*entry.icon));
+        action->setCheckable(entry.checkable);
         addAction(action);
-        this->*spec.member = action;
+        this->*entry.member = action;
     }
     m_open->setIconText(tr("Öffnen"));
     auto* alignment = new QActionGroup(this);

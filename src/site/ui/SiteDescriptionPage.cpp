@@ -253,8 +253,12 @@ void SiteDescriptionPage::createLayout()
     // Spare height goes to the memos, which are the fields that can use it.
     layout->addWidget(siteGroup, 1);
     layout->addLayout(lower);
+    setTagTabOrder();
+}
 
-    // Tab order follows the tags; the keyword button stands in for the list it fills.
+// Tab order follows the tags; the keyword button stands in for the list it fills.
+void SiteDescriptionPage::setTagTabOrder()
+{
     QWidget* previous = m_controls[0];
     for (int tag = 1; tag < FieldGuidance::TagCount; ++tag) {
         if (tag == FieldGuidance::KeywordsMemoTag) {

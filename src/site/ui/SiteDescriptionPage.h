@@ -74,6 +74,7 @@ private:
     QWidget* createKeywordsMemo();
     QWidget* createUrlRow();
     void createLayout();
+    void setTagTabOrder();
     void connectChanges();
     QLineEdit* lineEdit(const char* name) const;
     QComboBox* combo(const char* name) const;

@@ -33,36 +33,7 @@ TIndexNowForm::TIndexNowForm(base::UiServices& ui, site::SiteDocument& document,
     if (IndexNowSetup::ensureKey(m_document.record()))
         m_document.setSiteModified(true);
 
-    auto* keyBox = new QGroupBox(tr("Schlüssel der Site"), this);
-    m_key = new QLineEdit(keyBox);
-    m_key->setObjectName(QStringLiteral("KeyEdit"));
-    m_key->setReadOnly(true);
-    m_newKey = new QPushButton(tr("&Neuer Schlüssel"), keyBox);
-    m_newKey->setObjectName(QStringLiteral("NewKeyButton"));
-    m_copy = new QPushButton(tr("&Kopieren"), keyBox);
-    m_copy->setObjectName(QStringLiteral("CopyKeyButton"));
-    m_copy->setToolTip(tr("Kopiert den Schlüssel, den Inhalt der Schlüsseldatei"));
-    m_placement = new QLabel(keyBox);
-    m_placement->setObjectName(QStringLiteral("PlacementLabel"));
-    m_placement->setWordWrap(true);
-    m_placement->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_check = new QPushButton(tr("Schlüsseldatei &prüfen"), keyBox);
-    m_check->setObjectName(QStringLiteral("CheckButton"));
-    m_checkResultLabel = new QLabel(keyBox);
-    m_checkResultLabel->setObjectName(QStringLiteral("CheckResultLabel"));
-    m_checkResultLabel->setWordWrap(true);
-    m_checkResultLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto* keyRow = new QHBoxLayout;
-    keyRow->addWidget(m_key, 1);
-    keyRow->addWidget(m_copy);
-    keyRow->addWidget(m_newKey);
-    auto* checkRow = new QHBoxLayout;
-    checkRow->addWidget(m_check);
-    checkRow->addWidget(m_checkResultLabel, 1);
-    auto* keyLayout = new QVBoxLayout(keyBox);
-    keyLayout->addLayout(keyRow);
-    keyLayout->addWidget(m_placement);
-    keyLayout->addLayout(checkRow);
+    QGroupBox* keyBox = createKeyBox();
 
     auto* urlBox = new QGroupBox(tr("Weitere Seiten der Site (eine Adresse je Zeile)"), this);
     m_urls = new QPlainTextEdit(urlBox);
@@ -110,6 +81,41 @@ TIndexNowForm::TIndexNowForm(base::UiServices& ui, site::SiteDocument& document,
 
     showKey();
     updateSummary();
+}
+
+QGroupBox* TIndexNowForm::createKeyBox()
+{
+    auto* keyBox = new QGroupBox(tr("Schlüssel der Site"), this);
+    m_key = new QLineEdit(keyBox);
+    m_key->setObjectName(QStringLiteral("KeyEdit"));
+    m_key->setReadOnly(true);
+    m_newKey = new QPushButton(tr("&Neuer Schlüssel"), keyBox);
+    m_newKey->setObjectName(QStringLiteral("NewKeyButton"));
+    m_copy = new QPushButton(tr("&Kopieren"), keyBox);
+    m_copy->setObjectName(QStringLiteral("CopyKeyButton"));
+    m_copy->setToolTip(tr("Kopiert den Schlüssel, den Inhalt der Schlüsseldatei"));
+    m_placement = new QLabel(keyBox);
+    m_placement->setObjectName(QStringLiteral("PlacementLabel"));
+    m_placement->setWordWrap(true);
+    m_placement->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_check = new QPushButton(tr("Schlüsseldatei &prüfen"), keyBox);
+    m_check->setObjectName(QStringLiteral("CheckButton"));
+    m_checkResultLabel = new QLabel(keyBox);
+    m_checkResultLabel->setObjectName(QStringLiteral("CheckResultLabel"));
+    m_checkResultLabel->setWordWrap(true);
+    m_checkResultLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* keyRow = new QHBoxLayout;
+    keyRow->addWidget(m_key, 1);
+    keyRow->addWidget(m_copy);
+    keyRow->addWidget(m_newKey);
+    auto* checkRow = new QHBoxLayout;
+    checkRow->addWidget(m_check);
+    checkRow->addWidget(m_checkResultLabel, 1);
+    auto* keyLayout = new QVBoxLayout(keyBox);
+    keyLayout->addLayout(keyRow);
+    keyLayout->addWidget(m_placement);
+    keyLayout->addLayout(checkRow);
+    return keyBox;
 }
 
 TIndexNowForm::~TIndexNowForm() = default;

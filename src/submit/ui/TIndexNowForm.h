@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -46,6 +47,8 @@ public:
     void reject() override;
 
 private:
+    // The key, where its file goes, and the check of that file.
+    QGroupBox* createKeyBox();
     void showKey();
     void newKey();
     void copyKey();
