@@ -10,6 +10,7 @@
 #include "cli/CliHelp.h"
 #include "cli/CliReports.h"
 #include "cli/ConsoleUiServices.h"
+#include "cli/CrawlCommands.h"
 #include "cli/DemoServer.h"
 #include "cli/IndexNowCommands.h"
 #include "cli/ReportModule.h"
@@ -71,6 +72,13 @@ int CliCommands::run(const QStringList& arguments)
 int CliCommands::dispatch(const QString& command, const QStringList& arguments)
 {
     const auto openCatalogue = [this] { return this->openCatalogue(); };
+    const QString sub = arguments.value(0);
+    if ((command == QLatin1String("site") && sub == QLatin1String("crawl")) ||
+        (command == QLatin1String("indexnow") && sub == QLatin1String("submit"))) {
+        CrawlCommands commands(m_out, m_err, settingsFile(), openCatalogue);
+        return command == QLatin1String("site") ? commands.crawl(arguments.mid(1))
+                                                : commands.indexNowSubmit(arguments.mid(1));
+    }
     if (command == QLatin1String("site"))
         return SiteCommands(m_out, m_err, *m_ui, openCatalogue,
                             [this] { return readStandardInput(); })

@@ -22,7 +22,7 @@ int IndexNowCommands::run(const QStringList& arguments)
     if (sub == QLatin1String("check"))
         return check(arguments.mid(1));
     return unknownSubcommand(QStringLiteral("indexnow"), arguments,
-                             QStringLiteral("indexnow erwartet key oder check."));
+                             QStringLiteral("indexnow erwartet key, check oder submit."));
 }
 
 int IndexNowCommands::key(const QStringList& arguments)

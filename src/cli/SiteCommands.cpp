@@ -51,7 +51,7 @@ int SiteCommands::run(const QStringList& arguments)
     if (sub == QLatin1String("value"))
         return value(arguments.mid(1));
     return unknownSubcommand(QStringLiteral("site"), arguments,
-                             QStringLiteral("site erwartet new, show oder value."));
+                             QStringLiteral("site erwartet new, show, value oder crawl."));
 }
 
 int SiteCommands::siteNew(const QStringList& arguments)

@@ -2,6 +2,8 @@
 
 #include "site/PageHistory.h"
 
+#include <algorithm>
+
 namespace pelvaro::pages {
 
 namespace {
@@ -20,13 +22,14 @@ void PageChanges::apply(QList<PageRecord>& pages, site::PageHistory& history, co
         const site::PageState* known = history.state(page.url);
         page.lastChanged = known ? known->lastChanged : QDateTime();
         if (isGone(page)) {
-            page.changed = known != nullptr;
-            history.remove(page.url);
+            page.changed = history.recordGone(page.url, now);
+            if (const site::PageState* state = history.state(page.url))
+                page.lastChanged = state->lastChanged;
         } else if (!page.disallowed && page.status >= 200 && page.status < 300 &&
                    !page.fingerprint.isEmpty()) {
             page.changed =
                 history.record(page.url, QByteArray::fromHex(page.fingerprint.toLatin1()),
-                               page.etag, page.lastModified, now);
+                               page.etag, page.lastModified, now, page.belongsInSitemap());
             if (const site::PageState* state = history.state(page.url))
                 page.lastChanged = state->lastChanged;
             else
@@ -42,6 +45,30 @@ QStringList PageChanges::forIndexNow(const QList<PageRecord>& pages)
         if (page.changed && (page.belongsInSitemap() || isGone(page)) &&
             !addresses.contains(page.url))
             addresses << page.url;
+    return addresses;
+}
+
+QStringList PageChanges::pendingFor(const site::PageHistory& history, qint32 endpoint,
+                                    Selection selection)
+{
+    const QDateTime lastCrawl = history.lastCrawl();
+    QStringList addresses;
+    for (const site::PageState& page : history.kept()) {
+        if (page.lastSeen != lastCrawl)
+            continue;
+        const auto accepted = page.accepted.constFind(endpoint);
+        const bool acceptedSinceChange =
+            accepted != page.accepted.constEnd() && *accepted >= page.lastChanged;
+        if (page.gone) {
+            // Only an endpoint that was told of the page needs to hear it is gone.
+            if (selection == Selection::Changed && accepted != page.accepted.constEnd() &&
+                !acceptedSinceChange)
+                addresses << page.url;
+        } else if (page.indexable && (selection == Selection::All || !acceptedSinceChange)) {
+            addresses << page.url;
+        }
+    }
+    std::sort(addresses.begin(), addresses.end());
     return addresses;
 }
 

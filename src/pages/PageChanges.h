@@ -25,6 +25,16 @@ public:
     // The addresses to send: changed pages that belong in the sitemap, and the pages that are
     // gone, so search engines drop them too.
     static QStringList forIndexNow(const QList<PageRecord>& pages);
+
+    enum class Selection
+    {
+        Changed, // new or changed since the endpoint last accepted them, and gone ones it knew
+        All      // every page of the last crawl that belongs in an index
+    };
+    // What one IndexNow endpoint (catalogue Nr) is to be sent from the pages the last crawl
+    // fetched, as the site file keeps them; sorted.
+    static QStringList pendingFor(const site::PageHistory& history, qint32 endpoint,
+                                  Selection selection);
 };
 
 } // namespace pelvaro::pages

@@ -78,37 +78,48 @@ QByteArray PageListWriter::csv(const QList<PageRecord>& pages)
     return "\xEF\xBB\xBF" + out.toUtf8();
 }
 
-QByteArray PageListWriter::json(const QList<PageRecord>& pages)
+QJsonObject PageListWriter::pageObject(const PageRecord& page)
 {
-    QJsonArray list;
+    QJsonArray problems;
+    for (const QString& id : page.problemIds())
+        problems.append(id);
+    return QJsonObject{{QStringLiteral("url"), page.url},
+                       {QStringLiteral("status"), page.status},
+                       {QStringLiteral("redirect"), page.redirect},
+                       {QStringLiteral("title"), page.title},
+                       {QStringLiteral("description"), page.description},
+                       {QStringLiteral("keywords"), page.keywords},
+                       {QStringLiteral("robots"), robots(page)},
+                       {QStringLiteral("canonical"), page.canonical},
+                       {QStringLiteral("depth"), page.depth},
+                       {QStringLiteral("inSitemap"), page.inSitemap},
+                       {QStringLiteral("changed"), page.changed},
+                       {QStringLiteral("problems"), problems}};
+}
+
+QJsonObject PageListWriter::summaryObject(const QList<PageRecord>& pages)
+{
     QHash<QString, int> counts;
     int changed = 0;
     for (const PageRecord& page : pages) {
-        QJsonArray problems;
-        for (const QString& id : page.problemIds())
-            problems.append(id);
         for (const PageProblem& problem : page.problems)
             ++counts[problem.id];
         changed += page.changed ? 1 : 0;
-        list.append(QJsonObject{{QStringLiteral("url"), page.url},
-                                {QStringLiteral("status"), page.status},
-                                {QStringLiteral("redirect"), page.redirect},
-                                {QStringLiteral("title"), page.title},
-                                {QStringLiteral("description"), page.description},
-                                {QStringLiteral("keywords"), page.keywords},
-                                {QStringLiteral("robots"), robots(page)},
-                                {QStringLiteral("canonical"), page.canonical},
-                                {QStringLiteral("depth"), page.depth},
-                                {QStringLiteral("inSitemap"), page.inSitemap},
-                                {QStringLiteral("changed"), page.changed},
-                                {QStringLiteral("problems"), problems}});
     }
     QJsonObject summary{{QStringLiteral("pages"), int(pages.size())},
                         {QStringLiteral("changed"), changed}};
     for (const QString& id : PageAudit::identifiers())
         summary.insert(id, counts.value(id));
-    return QJsonDocument(
-               QJsonObject{{QStringLiteral("pages"), list}, {QStringLiteral("summary"), summary}})
+    return summary;
+}
+
+QByteArray PageListWriter::json(const QList<PageRecord>& pages)
+{
+    QJsonArray list;
+    for (const PageRecord& page : pages)
+        list.append(pageObject(page));
+    return QJsonDocument(QJsonObject{{QStringLiteral("pages"), list},
+                                     {QStringLiteral("summary"), summaryObject(pages)}})
         .toJson(QJsonDocument::Indented);
 }
 

@@ -3,6 +3,7 @@
 #include "pages/PageRecord.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QList>
 
 namespace pelvaro::pages {
@@ -21,6 +22,9 @@ public:
     // {"pages": [one object per page], "summary": {"pages": n, "changed": n, and per problem
     // identifier how often it was found}}; every identifier is in the summary, zero or not.
     static QByteArray json(const QList<PageRecord>& pages);
+    // The parts of it: one page's object, and the summary.
+    static QJsonObject pageObject(const PageRecord& page);
+    static QJsonObject summaryObject(const QList<PageRecord>& pages);
 
     // The page's robots directives from META tags and header together.
     static QString robots(const PageRecord& page);

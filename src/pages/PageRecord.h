@@ -69,6 +69,7 @@ struct PageRecord
     bool changed = false;
     QDateTime lastChanged; // when the body last changed as far as we know (UTC), else invalid
     QStringList links;     // the site's own pages this page links to
+    QString failure;       // German: why no answer came, or what was wrong with it
     QList<PageProblem> problems;
 
     bool isHtml() const;

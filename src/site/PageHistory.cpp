@@ -20,11 +20,11 @@ const PageState* PageHistory::state(const QString& url) const
 }
 
 bool PageHistory::record(const QString& url, const QByteArray& fingerprint, const QString& etag,
-                         const QString& lastModified, const QDateTime& now)
+                         const QString& lastModified, const QDateTime& now, bool indexable)
 {
     const QDateTime when = now.toUTC();
     const PageState* before = state(url);
-    const bool changed = !before || before->fingerprint != fingerprint;
+    const bool changed = !before || before->gone || before->fingerprint != fingerprint;
     if (url.size() > MaxAddressLength)
         return changed;
     PageState& page = m_pages[url];
@@ -35,7 +35,46 @@ bool PageHistory::record(const QString& url, const QByteArray& fingerprint, cons
     if (changed)
         page.lastChanged = when;
     page.lastSeen = when;
+    page.indexable = indexable;
+    page.gone = false;
     return changed;
+}
+
+bool PageHistory::recordGone(const QString& url, const QDateTime& now)
+{
+    const auto it = m_pages.find(url);
+    if (it == m_pages.end())
+        return false;
+    const QDateTime when = now.toUTC();
+    const bool changed = !it->gone;
+    if (changed) {
+        it->fingerprint.clear();
+        it->etag.clear();
+        it->lastModified.clear();
+        it->lastChanged = when;
+    }
+    it->lastSeen = when;
+    it->indexable = false;
+    it->gone = true;
+    return changed;
+}
+
+void PageHistory::accept(qint32 endpoint, const QStringList& urls, const QDateTime& when)
+{
+    for (const QString& url : urls) {
+        const auto it = m_pages.find(url);
+        if (it != m_pages.end())
+            it->accepted.insert(endpoint, when.toUTC());
+    }
+}
+
+QDateTime PageHistory::lastCrawl() const
+{
+    QDateTime last;
+    for (const PageState& page : m_pages)
+        if (!last.isValid() || page.lastSeen > last)
+            last = page.lastSeen;
+    return last;
 }
 
 void PageHistory::restore(const PageState& state)

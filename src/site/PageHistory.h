@@ -4,7 +4,9 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QString>
+#include <QStringList>
 
 namespace pelvaro::site {
 
@@ -17,6 +19,13 @@ struct PageState
     QString lastModified;   // the Last-Modified header as sent
     QDateTime lastChanged;  // when the fingerprint was last new or different (UTC)
     QDateTime lastSeen;     // when the page was last fetched (UTC)
+    // At the last fetch: the page belongs in search engines' indexes (200, not noindex, not
+    // disallowed, canonical not elsewhere), or it is gone (404, 410). What IndexNow is told
+    // about works from these, without the crawl's full records.
+    bool indexable = false;
+    bool gone = false;
+    // When each IndexNow endpoint (catalogue Nr) last accepted this page's address (UTC).
+    QMap<qint32, QDateTime> accepted;
 
     bool operator==(const PageState&) const = default;
 };
@@ -40,7 +49,14 @@ public:
     // A fetch of the page with this body fingerprint; true when the page is new or its
     // fingerprint differs from the last, which then becomes the time it last changed.
     bool record(const QString& url, const QByteArray& fingerprint, const QString& etag,
-                const QString& lastModified, const QDateTime& now);
+                const QString& lastModified, const QDateTime& now, bool indexable = true);
+    // A fetch that found the page gone (404, 410); true when it was known and there before,
+    // which is a change search engines should hear of. A page never seen is not kept.
+    bool recordGone(const QString& url, const QDateTime& now);
+    // The endpoint accepted these addresses at `when`.
+    void accept(qint32 endpoint, const QStringList& urls, const QDateTime& when);
+    // When the last crawl fetched its pages; invalid before the first.
+    QDateTime lastCrawl() const;
     // As read back from the file: taken as it is, while there is room and it is well-formed.
     void restore(const PageState& state);
     void remove(const QString& url);

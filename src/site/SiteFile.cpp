@@ -271,6 +271,9 @@ std::optional<LedgerEntry> decodeEntry(QByteArrayView data)
     return entry;
 }
 
+constexpr quint8 PageIndexable = 1;
+constexpr quint8 PageGone = 2;
+
 QByteArray encodePages(const QList<PageState>& pages)
 {
     Writer out;
@@ -281,6 +284,12 @@ QByteArray encodePages(const QList<PageState>& pages)
         out.text(page.lastModified);
         out.time(page.lastChanged);
         out.time(page.lastSeen);
+        out.u8(quint8((page.indexable ? PageIndexable : 0) | (page.gone ? PageGone : 0)));
+        out.u32(static_cast<quint32>(page.accepted.size()));
+        for (auto it = page.accepted.cbegin(); it != page.accepted.cend(); ++it) {
+            out.i32(it.key());
+            out.time(it.value());
+        }
     }
     return out.data();
 }
@@ -298,6 +307,15 @@ void decodePages(QByteArrayView data, PageHistory& history)
         page.lastModified = in.text();
         page.lastChanged = in.time();
         page.lastSeen = in.time();
+        const quint8 flags = in.u8();
+        page.indexable = flags & PageIndexable;
+        page.gone = flags & PageGone;
+        const quint32 endpoints = in.u32();
+        // A count beyond the data fails the reader, which ends the loop.
+        for (quint32 i = 0; i < endpoints && in.ok(); ++i) {
+            const qint32 nr = in.i32();
+            page.accepted.insert(nr, in.time());
+        }
         pages.append(page);
     }
     if (!in.ok())

@@ -56,9 +56,12 @@ public:
     //                    nothing after the last address. One entry per service.
     //   PageHistoryTag   up to PagesPerValue pages of the page history, each: address
     //                    (length + UTF-8), fingerprint (length + bytes), ETag, Last-Modified
-    //                    (length + UTF-8 each), last changed and last seen (as when); nothing
-    //                    after the last page. As many entries as the history needs, the most
-    //                    recently seen pages first, so a damaged value costs only its pages.
+    //                    (length + UTF-8 each), last changed and last seen (as when), flags
+    //                    (8 bits: 1 indexable, 2 gone), the count of IndexNow endpoints that
+    //                    accepted the page (unsigned 32 bits) and per endpoint its Nr (signed
+    //                    32 bits) and when (as when); nothing after the last page. As many entries
+    //                    as the history needs, the most recently seen pages first, so a damaged
+    //                    value costs only its pages.
     static constexpr char Magic[] = "PVX1";
     static constexpr char IndexNowKeyTag[] = "INKY";
     static constexpr char IndexNowUrlsTag[] = "INUR";

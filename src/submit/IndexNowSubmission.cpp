@@ -27,7 +27,8 @@ QString waitText(std::chrono::seconds wait)
 
 IndexNowSubmission::Body IndexNowSubmission::buildBody(const QString& siteAddress,
                                                        const QString& key,
-                                                       const QStringList& furtherUrls)
+                                                       const QStringList& furtherUrls,
+                                                       bool siteFirst)
 {
     Body body;
     if (!IndexNowKey::isValid(key)) {
@@ -62,7 +63,8 @@ IndexNowSubmission::Body IndexNowSubmission::buildBody(const QString& siteAddres
         seen.insert(sent);
         body.urls << sent;
     };
-    add(site.toString(QUrl::FullyEncoded));
+    if (siteFirst)
+        add(site.toString(QUrl::FullyEncoded));
     for (const QString& address : furtherUrls)
         add(address);
 

@@ -36,9 +36,11 @@ public:
         bool truncated = false; // more than MaxUrls were given
         QString failure;
     };
-    // The site address always leads the list; further addresses must be on the site's host.
+    // The site address leads the list (a run announces the site); further addresses must be
+    // on the site's host. Without `siteFirst` the list is the further addresses alone, as for
+    // the pages a crawl found changed.
     static Body buildBody(const QString& siteAddress, const QString& key,
-                          const QStringList& furtherUrls = {});
+                          const QStringList& furtherUrls = {}, bool siteFirst = true);
 
     // "https://<endpoint>/indexnow" for a bare host name; a full address is used as it is,
     // and one without a path gets "/indexnow".

@@ -81,8 +81,9 @@ namespace {
 class SitemapWalk
 {
 public:
-    SitemapWalk(SitemapReader::Result& result, const QString& host, const QString& firstUrl)
-        : m_result(result), m_host(host), m_pending{{firstUrl, 1}}
+    SitemapWalk(SitemapReader::Result& result, const QString& host, const QString& firstUrl,
+                qsizetype maxUrls)
+        : m_result(result), m_host(host), m_maxUrls(maxUrls), m_pending{{firstUrl, 1}}
     {
     }
 
@@ -219,7 +220,7 @@ private:
         const QString address = url.toString(QUrl::FullyEncoded);
         if (m_seen.contains(address))
             return;
-        if (m_result.urls.size() >= SitemapReader::MaxUrls) {
+        if (m_result.urls.size() >= m_maxUrls) {
             m_result.truncated = true;
             return;
         }
@@ -229,6 +230,7 @@ private:
 
     SitemapReader::Result& m_result;
     const QString m_host;
+    const qsizetype m_maxUrls;
     std::deque<Pending> m_pending;
     QSet<QString> m_visited;
     QSet<QString> m_seen;
@@ -237,7 +239,8 @@ private:
 } // namespace
 
 SitemapReader::Result SitemapReader::read(const QString& siteAddress,
-                                          const ExchangeRunner& exchange, const QString& sitemapUrl)
+                                          const ExchangeRunner& exchange, const QString& sitemapUrl,
+                                          qsizetype maxUrls)
 {
     Result result;
     const QUrl site = IndexNowKey::siteUrl(siteAddress);
@@ -246,12 +249,12 @@ SitemapReader::Result SitemapReader::read(const QString& siteAddress,
         return result;
     }
     SitemapWalk(result, IndexNowKey::hostKey(site),
-                sitemapUrl.isEmpty() ? defaultSitemapUrl(siteAddress) : sitemapUrl)
+                sitemapUrl.isEmpty() ? defaultSitemapUrl(siteAddress) : sitemapUrl, maxUrls)
         .run(exchange);
     if (result.truncated)
         result.problems << QStringLiteral("Die Sitemap nennt mehr als %1 Adressen; nur die ersten "
                                           "%1 werden verwendet.")
-                               .arg(MaxUrls);
+                               .arg(maxUrls);
     return result;
 }
 

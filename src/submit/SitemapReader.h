@@ -29,7 +29,7 @@ public:
         // German, one per problem: a sitemap missing, broken, too large, or not followed.
         // Addresses read before a problem are kept.
         QStringList problems;
-        bool truncated = false;    // stopped at MaxUrls
+        bool truncated = false;    // stopped at the most addresses taken
         qsizetype foreignUrls = 0; // addresses of other hosts left out
         int filesRead = 0;
         bool cancelled = false;
@@ -38,8 +38,10 @@ public:
     // "<scheme>://<host>[:port]/sitemap.xml"; empty when the site address is not usable.
     static QString defaultSitemapUrl(const QString& siteAddress);
     // Starts at `sitemapUrl`, or at the default address when it is empty.
+    // `maxUrls`: the addresses taken at most (MaxUrls for IndexNow's one post; a crawl of
+    // the site takes more).
     static Result read(const QString& siteAddress, const ExchangeRunner& exchange,
-                       const QString& sitemapUrl = {});
+                       const QString& sitemapUrl = {}, qsizetype maxUrls = MaxUrls);
 
     // Unpacks gzip data up to `cap` bytes; nothing (and the reason) when it is damaged or larger.
     static std::optional<QByteArray> gunzip(QByteArrayView data, qsizetype cap, QString* failure);

@@ -87,8 +87,8 @@ TEST(PageChanges, AcrossCrawls)
     crawl(history, 2,
           {{"/", 200, "Start", false, 1},
            {"/b", 200, "B neu", true, 2},
-           // Gone: search engines are told, and the page leaves the history.
-           {"/alt", 410, nullptr, true, 1},
+           // Gone: search engines are told; the history keeps it as gone.
+           {"/alt", 410, nullptr, true, 2},
            // A server error says nothing about the page: it stays as it was.
            {"/fehler", 500, nullptr, false, 1},
            {"/neu", 200, "N", true, 2},
@@ -96,14 +96,59 @@ TEST(PageChanges, AcrossCrawls)
            {"/gesperrt", 0, nullptr, false, 0},
            {"/intern", 200, "I neu", true, 2}},
           {url("/b"), url("/alt"), url("/neu")});
-    EXPECT_EQ(history.state(url("/alt")), nullptr);
+    ASSERT_NE(history.state(url("/alt")), nullptr);
+    EXPECT_TRUE(history.state(url("/alt"))->gone);
     ASSERT_NE(history.state(url("/fehler")), nullptr);
     EXPECT_EQ(history.state(url("/fehler"))->fingerprint,
               QByteArray::fromHex(PageRecord::fingerprintOf("F").toLatin1()));
 
     crawl(history, 3,
-          {{"/alt", 410, nullptr, false, 0},
+          {{"/alt", 410, nullptr, false, 2},
            {"/fehler", 200, "F", false, 1},
            {"/b", 200, "B neu", false, 2}},
           {});
+}
+
+// What each IndexNow endpoint is sent from the last crawl: the indexable pages it has not
+// accepted since they last changed (--changed) or all of them (--all), and a gone page only
+// to an endpoint that was told of it.
+TEST(PageChanges, EachEndpointIsSentWhatItHasNotAcceptedSinceTheChange)
+{
+    using Selection = PageChanges::Selection;
+    PageHistory history;
+    QList<PageRecord> first = pagesOf({{"/", 200, "Start", true, 1},
+                                       {"/b", 200, "B", true, 1},
+                                       {"/alt", 200, "Alt", true, 1},
+                                       {"/intern", 200, "I", true, 1}});
+    PageChanges::apply(first, history, crawlTime(1));
+    EXPECT_EQ(PageChanges::pendingFor(history, 7, Selection::Changed),
+              (QStringList{url("/"), url("/alt"), url("/b")}));
+    history.accept(7, {url("/"), url("/alt"), url("/b")}, crawlTime(1).addSecs(60));
+    EXPECT_TRUE(PageChanges::pendingFor(history, 7, Selection::Changed).isEmpty());
+    EXPECT_EQ(PageChanges::pendingFor(history, 8, Selection::Changed).size(), 3);
+
+    QList<PageRecord> second = pagesOf({{"/", 200, "Start", false, 1},
+                                        {"/b", 200, "B neu", true, 2},
+                                        {"/alt", 404, nullptr, true, 2},
+                                        {"/intern", 200, "I", false, 1}});
+    PageChanges::apply(second, history, crawlTime(2));
+    const struct
+    {
+        qint32 endpoint;
+        Selection selection;
+        QStringList expected;
+    } cases[] = {
+        {7, Selection::Changed, {url("/alt"), url("/b")}},
+        // Endpoint 8 never heard of /alt, and has not accepted anything yet.
+        {8, Selection::Changed, {url("/"), url("/b")}},
+        {7, Selection::All, {url("/"), url("/b")}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PageChanges::pendingFor(history, c.endpoint, c.selection), c.expected)
+            << c.endpoint << ' ' << int(c.selection);
+
+    // Pages the last crawl did not reach are not sent, whatever they were.
+    QList<PageRecord> third = pagesOf({{"/", 200, "Start", false, 1}});
+    PageChanges::apply(third, history, crawlTime(3));
+    EXPECT_EQ(PageChanges::pendingFor(history, 8, Selection::Changed), QStringList{url("/")});
 }

@@ -82,7 +82,7 @@ TEST(PageHistory, KeepsOnlyWhatTheFileHasRoomFor)
     PageHistory restored;
     for (const PageState& state : history.kept())
         restored.restore(state);
-    restored.restore({page, "f", {}, {}, at(0), at(0)});
+    restored.restore({page, "f", {}, {}, at(0), at(0), true, false, {}});
     EXPECT_EQ(restored.size(), PageHistory::MaxPages);
     EXPECT_EQ(restored.state(page), nullptr);
 }

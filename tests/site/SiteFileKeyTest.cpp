@@ -468,8 +468,12 @@ pelvaro::site::PageHistory pageHistory(int count)
         const QByteArray body = addresses.at(i).toUtf8();
         history.record(addresses.at(i), QCryptographicHash::hash(body, QCryptographicHash::Sha256),
                        QStringLiteral("\"%1-abc\"").arg(i),
-                       QStringLiteral("Tue, 01 Dec 2026 09:00:00 GMT"), start.addSecs(i));
+                       QStringLiteral("Tue, 01 Dec 2026 09:00:00 GMT"), start.addSecs(i),
+                       i % 3 != 0);
+        if (i % 5 == 0)
+            history.accept(i % 2, {addresses.at(i)}, start.addSecs(i + 60));
     }
+    history.recordGone(addresses.at(1), start.addSecs(count));
     return history;
 }
 
@@ -509,7 +513,8 @@ TEST(SiteFileKey, PageHistoryValues)
     const QByteArray fingerprint(32, '\x11');
     const auto pageValue = [&fingerprint](const QString& url) -> QByteArray {
         return utf8(url) + le32(32) + fingerprint + utf8(QStringLiteral("\"v1\"")) +
-               utf8(QString()) + le64(1'800'000'000'000) + le64(1'800'000'600'000);
+               utf8(QString()) + le64(1'800'000'000'000) + le64(1'800'000'600'000) +
+               QByteArray(1, '\x01') + le32(1) + le32(4) + le64(1'800'000'900'000);
     };
     const QString a = QStringLiteral("https://www.example.org/ä");
     const QString b = QStringLiteral("https://www.example.org/b");
@@ -547,6 +552,10 @@ TEST(SiteFileKey, PageHistoryValues)
     EXPECT_EQ(state->lastChanged,
               QDateTime::fromMSecsSinceEpoch(1'800'000'000'000, QTimeZone::utc()));
     EXPECT_EQ(state->lastSeen, QDateTime::fromMSecsSinceEpoch(1'800'000'600'000, QTimeZone::utc()));
+    EXPECT_TRUE(state->indexable);
+    EXPECT_FALSE(state->gone);
+    EXPECT_EQ(state->accepted.value(4),
+              QDateTime::fromMSecsSinceEpoch(1'800'000'900'000, QTimeZone::utc()));
 }
 
 // The most pages the file keeps fit with room to spare; a history of random addresses too

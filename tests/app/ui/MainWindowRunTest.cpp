@@ -279,6 +279,11 @@ TEST_F(MainWindowRunTest, AnAbortStillFilesTheOutcome)
         auto* start = form.findChild<QPushButton*>(QStringLiteral("StartenButton"));
         start->click();
         ASSERT_TRUE(server.waitForRequests(2, pelvaro::test::HealthyWait));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return form.scheduler().ErfolgZaehler() + form.scheduler().FehlerZaehler() >= 1;
+            },
+            10000));
         ui.answer(MessageAnswer::Yes);
         start->click(); // the abort is asked for ...
         start->click(); // ... and made at once
@@ -291,6 +296,17 @@ TEST_F(MainWindowRunTest, AnAbortStillFilesTheOutcome)
     EXPECT_EQ(window->pageControl()->currentIndex(), 5) << "the after-run steps ran";
     EXPECT_EQ(window->listPanel(2)->title(),
               QStringLiteral("Anzahl der ausgewählten Suchdienste: 1"));
+
+    // The report of an aborted run holds what was filed, as after a run to its end.
+    QString reportText;
+    const ModalDriver statusReport = onModal([&](QWidget& report) {
+        reportText = report.findChild<QTextEdit*>(QStringLiteral("Editor"))->toPlainText();
+        ui.answer(MessageAnswer::No);
+        report.close();
+    });
+    window->findChild<QAction*>(QStringLiteral("BtnRTFBericht"))->trigger();
+    EXPECT_TRUE(reportText.contains(QStringLiteral("Anmeldungsprotokoll")))
+        << reportText.toStdString();
 }
 
 TEST_F(MainWindowRunTest, AStartWithoutServicesShowsWhereToGoAndLeavesTheFieldsAlone)
