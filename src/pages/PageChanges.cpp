@@ -72,4 +72,16 @@ QStringList PageChanges::pendingFor(const site::PageHistory& history, qint32 end
     return addresses;
 }
 
+QStringList PageChanges::changedInLastCrawl(const site::PageHistory& history)
+{
+    const QDateTime lastCrawl = history.lastCrawl();
+    QStringList addresses;
+    for (const site::PageState& page : history.kept())
+        if (page.lastSeen == lastCrawl && page.lastChanged == lastCrawl &&
+            (page.indexable || page.gone))
+            addresses << page.url;
+    std::sort(addresses.begin(), addresses.end());
+    return addresses;
+}
+
 } // namespace pelvaro::pages

@@ -35,6 +35,9 @@ public:
     // fetched, as the site file keeps them; sorted.
     static QStringList pendingFor(const site::PageHistory& history, qint32 endpoint,
                                   Selection selection);
+    // The pages the last crawl found new, changed or gone, for the IndexNow window's list;
+    // sorted.
+    static QStringList changedInLastCrawl(const site::PageHistory& history);
 };
 
 } // namespace pelvaro::pages

@@ -146,6 +146,7 @@ TEST(PageChanges, EachEndpointIsSentWhatItHasNotAcceptedSinceTheChange)
     for (const auto& c : cases)
         EXPECT_EQ(PageChanges::pendingFor(history, c.endpoint, c.selection), c.expected)
             << c.endpoint << ' ' << int(c.selection);
+    EXPECT_EQ(PageChanges::changedInLastCrawl(history), (QStringList{url("/alt"), url("/b")}));
 
     // Pages the last crawl did not reach are not sent, whatever they were.
     QList<PageRecord> third = pagesOf({{"/", 200, "Start", false, 1}});
