@@ -15,6 +15,7 @@ packages=(
   xvfb x11-utils
   libreoffice-writer-nogui
   appstream desktop-file-utils shared-mime-info dpkg-dev file libcap2-bin librsvg2-bin man-db
+  systemd  # systemd-analyze, which checks the user units; nothing needs an init for it
   cups-daemon cups-client
   nginx apache2 lighttpd
 )

@@ -52,6 +52,8 @@ expected=(
     share/doc/pelvaro/README.md
     share/doc/pelvaro/copyright
     share/doc/pelvaro/changelog.gz
+    lib/systemd/user/pelvaro-indexnow@.service
+    lib/systemd/user/pelvaro-indexnow@.timer
 )
 for file in "${expected[@]}"; do
     [ -f "$prefix/$file" ] || fail "missing $file"
@@ -65,6 +67,13 @@ for module in pelvaro-cli-reports.so pelvaro-cli-archive.so; do
 done
 cmp -s "$source_dir/README.md" "$share/doc/pelvaro/README.md" || fail "installed README differs"
 cmp -s "$source_dir/resources/tips.txt" "$share/pelvaro/tips.txt" || fail "installed tips differ"
+
+step "systemd user units"
+# Written at installation for the prefix installed to, not the one the build was configured for.
+grep -qxF "ExecStart=$prefix/bin/pelvaro-cli indexnow submit \"%f\" --crawl --changed" \
+    "$prefix/lib/systemd/user/pelvaro-indexnow@.service" || fail "the service starts another program"
+bash "$source_dir/tests/packaging/check_systemd_units.sh" "$prefix/lib/systemd/user" "$share/man" ||
+    fail "the installed units"
 
 step "desktop file"
 desktop=$share/applications/$app_id.desktop
