@@ -493,8 +493,7 @@ void Crawler::readSitemaps(KeepAliveExchange& exchange, CrawlResult& result)
             run.found(address, 1, run.fromSitemap);
         }
         // No sitemap where none was announced is no problem of the site.
-        if (run.robots.sitemaps().isEmpty() && read.urls.isEmpty() && read.filesRead == 1 &&
-            read.problems.size() == 1)
+        if (run.robots.sitemaps().isEmpty() && read.notFound)
             defaultMissing = true;
         else
             result.notes << read.problems;

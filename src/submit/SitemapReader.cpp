@@ -130,6 +130,9 @@ private:
             m_result.cancelled = true;
             return std::nullopt;
         }
+        if (answer.answered && m_result.filesRead == 1 &&
+            (answer.StatusCode == 404 || answer.StatusCode == 410))
+            m_result.notFound = true;
         if (!answer.Erfolg || answer.StatusCode != 200) {
             const QString reason =
                 answer.answered && answer.StatusCode != 200

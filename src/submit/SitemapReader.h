@@ -32,6 +32,8 @@ public:
         bool truncated = false;    // stopped at the most addresses taken
         qsizetype foreignUrls = 0; // addresses of other hosts left out
         int filesRead = 0;
+        // The first file answered 404 or 410: the site has no sitemap there.
+        bool notFound = false;
         bool cancelled = false;
     };
 
