@@ -17,7 +17,7 @@ namespace pelvaro::test {
 namespace {
 
 constexpr int Sections = 10;
-constexpr int ChainLength = 15;
+constexpr int ChainLength = 20;
 
 // Fixed file times: a page's ETag and Last-Modified are the same in every run, and a
 // changed page's differ from them whatever the clock says.

@@ -9,10 +9,10 @@ namespace pelvaro::test {
 
 // A web site written into a folder for the crawler tests: about `pages` HTML pages in
 // sections (/bereich-3/seite-17.html, each section's start page at /bereich-3/), a chain
-// of pages reaching depth 16, two PDF files, a robots.txt that keeps /intern/ closed, a
-// gzip sitemap, and the redirects a server is to answer, also written to ".umleitungen"
-// (one "PATH STATUS TARGET" line each) for the demo farm. Every kind of problem the page
-// audit knows sits on a few known pages, next to near misses that are none (a title of 60
+// of pages down to depth 20 (the deepest a crawl goes), two PDF files, a robots.txt that keeps
+// /intern/ closed, a gzip sitemap, and the redirects a server is to answer, also written to
+// ".umleitungen" (one "PATH STATUS TARGET" line each) for the demo farm. Every kind of problem the
+// page audit knows sits on a few known pages, next to near misses that are none (a title of 60
 // characters with umlauts, an entity or an emoji; a noindex page sharing a title). Links
 // are root-relative, so only the sitemap and robots.txt name the origin. The same
 // arguments give the same bytes, file times included.
