@@ -3,6 +3,7 @@
 #include "cli/DemoServer.h"
 #include "submit/KeepAliveExchange.h"
 
+#include "FarmConnection.h"
 #include "TestDirs.h"
 #include "TestSite.h"
 
@@ -301,14 +302,7 @@ TEST_F(DemoSiteServing, ConditionalRequestsAnswer304WhileTheFileIsUnchanged)
 // The crawl's own client, through the farm as proxy: plain, and in a tunnel with TLS.
 TEST_F(DemoSiteServing, ProxyAndTunnelKeepTheirConnection)
 {
-    const QString caFile = pelvaro::test::TestDirs::root() + QStringLiteral("/farm-ca.pem");
-    QFile pem(caFile);
-    ASSERT_TRUE(pem.open(QIODevice::WriteOnly));
-    pem.write(m_farm.caCertificatePem());
-    pem.close();
-    pelvaro::submit::ConnectionSettings settings;
-    settings.proxyHost = QStringLiteral("127.0.0.1:%1").arg(m_farm.port());
-    settings.caFile = caFile;
+    const pelvaro::submit::ConnectionSettings settings = pelvaro::test::throughFarm(m_farm);
     for (const char* scheme : {"http", "https"}) {
         SCOPED_TRACE(scheme);
         KeepAliveExchange exchange(settings, "Pelvaro-Test", 1024 * 1024);
