@@ -4,11 +4,13 @@
 #include "submit/KeepAliveExchange.h"
 
 #include "FarmConnection.h"
+#include "ProcessRunner.h"
 #include "TestDirs.h"
 #include "TestSite.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -350,6 +352,40 @@ TEST(DemoSiteCommand, RejectsSitesItCannotServe)
             << errText.toStdString();
         EXPECT_TRUE(outText.isEmpty());
     }
+}
+
+// The command names each site it serves; the host is matched in any case and on any port.
+TEST(DemoSiteCommand, ServesTheNamedHostFromItsFolder)
+{
+    QTemporaryDir folder;
+    QFile page(folder.filePath(QStringLiteral("index.html")));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("<p>Hallo</p>\n");
+    page.close();
+    QProcess farm;
+    farm.setProcessEnvironment(pelvaro::test::testEnvironment());
+    farm.start(pelvaro::test::binaryDir() + QStringLiteral("/pelvaro-cli"),
+               {QStringLiteral("demo-server"), QStringLiteral("--port"), QStringLiteral("0"),
+                QStringLiteral("--site"),
+                QStringLiteral("WWW.Meine-Site.example:8080=") + folder.path()});
+    QStringList lines;
+    while (lines.size() < 3 && farm.waitForReadyRead(10000)) {
+        while (farm.canReadLine())
+            lines << QString::fromUtf8(farm.readLine()).trimmed();
+    }
+    ASSERT_EQ(lines.size(), 3) << farm.readAllStandardError().toStdString();
+    EXPECT_EQ(lines.at(2), QStringLiteral("Die Site www.meine-site.example kommt aus %1.")
+                               .arg(QDir::toNativeSeparators(folder.path())));
+    const quint16 port = quint16(lines.at(0).section(QLatin1Char(':'), -1).toUInt());
+    Connection connection(port);
+    connection.send("GET http://www.meine-site.example/ HTTP/1.1\r\n"
+                    "Host: www.meine-site.example\r\n\r\n");
+    const Response answer = connection.next();
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.body, "<p>Hallo</p>\n");
+    farm.terminate();
+    EXPECT_TRUE(farm.waitForFinished(10000));
+    EXPECT_EQ(farm.exitCode(), 0);
 }
 
 } // namespace
