@@ -5,8 +5,6 @@
 #include <QByteArray>
 #include <QString>
 
-#include <optional>
-
 namespace pelvaro::cli {
 
 // A folder the demo farm serves as the web site of one host, as a static web server would:
