@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include <openssl/err.h>
 #include <sys/socket.h>
@@ -18,6 +19,8 @@ namespace {
 // After the answer the client may still be sending; reading it away before the close
 // keeps the kernel from resetting the connection under the answer.
 constexpr auto DrainTime = std::chrono::seconds(2);
+// How long a kept-open connection waits for its next request.
+constexpr auto IdleTime = std::chrono::seconds(30);
 // A CONNECT head still unfinished at this size is no request: it gets the 400.
 constexpr qsizetype MaxTunnelHead = 64 * 1024;
 
@@ -89,7 +92,8 @@ short DemoConnection::events() const
 
 std::optional<DemoConnection::Clock::time_point> DemoConnection::due() const
 {
-    if (m_state == State::Waiting || m_state == State::Draining)
+    if (m_state == State::Waiting || m_state == State::Draining ||
+        (m_state == State::Reading && m_idle))
         return m_due;
     return std::nullopt;
 }
@@ -107,6 +111,8 @@ void DemoConnection::step(short revents, Clock::time_point now)
             serveTunnel();
         else if (revents != 0)
             readPlain();
+        else if (m_idle && now >= m_due)
+            m_state = State::Done;
         break;
     case State::Waiting:
         if (revents & (POLLERR | POLLHUP | POLLNVAL))
@@ -148,7 +154,7 @@ void DemoConnection::openTunnel(bool open)
         if (!open)
             m_state = State::Done;
         else if (m_input.size() > MaxTunnelHead)
-            startAnswer(m_input); // no request: 400
+            startAnswer(std::exchange(m_input, {})); // no request: 400
         return;
     }
     m_input.clear();
@@ -156,6 +162,7 @@ void DemoConnection::openTunnel(bool open)
         m_ssl = m_farm.tunnel(m_fd, *host);
     if (!m_ssl) {
         m_output = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n";
+        m_keepOpen = false;
         m_state = State::Writing;
         return;
     }
@@ -219,21 +226,26 @@ void DemoConnection::readSecretly()
 // (with a 400), and a client that sent nothing is let go.
 void DemoConnection::takeRequest(bool open)
 {
+    m_idle = m_idle && m_input.isEmpty();
     const qsizetype size = requestSize(m_input);
-    if (size > 0)
-        startAnswer(m_input.left(size));
-    else if (!open && m_input.isEmpty())
+    if (size > 0) {
+        const QByteArray request = m_input.left(size);
+        m_input.remove(0, size);
+        startAnswer(request);
+    } else if (!open && m_input.isEmpty()) {
         m_state = State::Done;
-    else if (!open)
-        startAnswer(m_input);
+    } else if (!open) {
+        startAnswer(std::exchange(m_input, {}));
+    }
 }
 
 void DemoConnection::startAnswer(const QByteArray& request)
 {
     Reply reply = m_farm.answer(request, m_ssl != nullptr);
-    m_input.clear();
     m_output = std::move(reply.bytes);
+    m_written = 0;
     m_logLine = std::move(reply.logLine);
+    m_keepOpen = reply.keepOpen;
     if (reply.delay > std::chrono::milliseconds::zero()) {
         m_state = State::Waiting;
         m_due = Clock::now() + reply.delay;
@@ -244,14 +256,33 @@ void DemoConnection::startAnswer(const QByteArray& request)
 
 void DemoConnection::write()
 {
-    if (m_written == 0 && !m_logLine.isEmpty()) {
-        m_farm.log(m_logLine);
-        m_logLine.clear();
+    while (m_state == State::Writing) {
+        if (m_written == 0 && !m_logLine.isEmpty()) {
+            m_farm.log(m_logLine);
+            m_logLine.clear();
+        }
+        if (!(m_ssl ? sendSecretly() : sendPlain()))
+            return;
+        if (!m_keepOpen) {
+            finish();
+            return;
+        }
+        awaitNext();
     }
-    if (m_ssl)
-        sendSecretly();
-    else if (sendPlain())
-        startDraining();
+}
+
+// After an answer that keeps the connection: the next request, at once when the client has
+// sent it already.
+void DemoConnection::awaitNext()
+{
+    m_output.clear();
+    m_written = 0;
+    m_state = State::Reading;
+    m_wants = POLLIN;
+    m_idle = true;
+    m_due = Clock::now() + IdleTime;
+    if (!m_input.isEmpty())
+        takeRequest(true);
 }
 
 // Sends what is left of the output in plain text: true when all is out. A failed send ends
@@ -275,9 +306,8 @@ bool DemoConnection::sendPlain()
     return true;
 }
 
-// The answer inside a tunnel, then TLS's closing message; what the client still sends is
-// drained as after a plain answer.
-void DemoConnection::sendSecretly()
+// The answer inside a tunnel: true when all is out. A failed write ends the connection.
+bool DemoConnection::sendSecretly()
 {
     while (m_written < m_output.size()) {
         ERR_clear_error();
@@ -290,9 +320,17 @@ void DemoConnection::sendSecretly()
         }
         if (!tlsWaits(done))
             m_state = State::Done;
-        return;
+        return false;
     }
-    SSL_shutdown(m_ssl.get());
+    return true;
+}
+
+// The last answer is out: TLS's closing message in a tunnel, then what the client still
+// sends is drained.
+void DemoConnection::finish()
+{
+    if (m_ssl)
+        SSL_shutdown(m_ssl.get());
     startDraining();
 }
 

@@ -15,8 +15,10 @@ namespace pelvaro::cli {
 
 // One client of the demo farm, from the accepted socket to its close: the request (plain, or
 // inside a CONNECT tunnel after the proxy's consent and the TLS handshake), the service's
-// delay, the answer, and the reading away of what the client still sends. It never blocks:
-// the farm polls for events() and calls step() on readiness or when due() has come.
+// delay, the answer, and the reading away of what the client still sends. An answer that
+// keeps the connection open is followed by the next request instead (pipelined ones too),
+// until the client closes or stays silent too long. It never blocks: the farm polls for
+// events() and calls step() on readiness or when due() has come.
 class DemoConnection
 {
 public:
@@ -29,6 +31,7 @@ public:
         QByteArray bytes;
         QString logLine;                    // told when the answer starts to go out
         std::chrono::milliseconds delay{0}; // the service's time to answer
+        bool keepOpen = false;              // the next request may follow on the connection
     };
 
     // What a connection asks of the farm it belongs to.
@@ -51,7 +54,8 @@ public:
     int fd() const { return m_fd; }
     // The poll events it waits for now; none while it only waits for due().
     short events() const;
-    // When step() is due without an event: an answer's delay or the end of draining is up.
+    // When step() is due without an event: an answer's delay, the end of draining or the
+    // patience for a kept-open connection's next request is up.
     std::optional<Clock::time_point> due() const;
     // Advances on what poll reported for fd() (0 for nothing) at `now`.
     void step(short revents, Clock::time_point now);
@@ -78,8 +82,10 @@ private:
     void takeRequest(bool open);
     void startAnswer(const QByteArray& request);
     void write();
+    void awaitNext();
     bool sendPlain();
-    void sendSecretly();
+    bool sendSecretly();
+    void finish();
     void startDraining();
     bool receive(QByteArray* into);
     bool tlsWaits(int returned);
@@ -92,8 +98,10 @@ private:
     QByteArray m_output;
     qsizetype m_written = 0;
     QString m_logLine;
-    ssl::Ssl m_ssl;         // inside a tunnel
-    short m_wants = POLLIN; // what the unfinished TLS call waits for
+    bool m_keepOpen = false; // the answer going out leaves the connection open
+    bool m_idle = false;     // kept open, no byte of the next request yet: m_due ends it
+    ssl::Ssl m_ssl;          // inside a tunnel
+    short m_wants = POLLIN;  // what the unfinished TLS call waits for
 };
 
 } // namespace pelvaro::cli

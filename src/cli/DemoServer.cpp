@@ -11,7 +11,9 @@
 #include "submit/OpenSslHandles.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -78,6 +80,14 @@ QString printable(const QByteArray& bytes)
             c = QLatin1Char('?');
     }
     return text;
+}
+
+// The console's line for an answered request.
+QString logLineFor(const Request& request, int status)
+{
+    return QStringLiteral("%1 %2 %3")
+        .arg(QString::fromLatin1(request.method), printable(request.target),
+             QString::number(status));
 }
 
 QString escapeHtml(const QString& text)
@@ -235,9 +245,7 @@ std::optional<Answer> indexNowAnswer(const Request& request)
     result.delayed = true;
     result.bytes =
         message(code, status.reason, headers, QByteArray(status.text), "text/plain; charset=utf-8");
-    result.logLine = QStringLiteral("%1 %2 %3")
-                         .arg(QString::fromLatin1(request.method), printable(request.target),
-                              QString::number(code));
+    result.logLine = logLineFor(request, code);
     return result;
 }
 
@@ -265,9 +273,7 @@ std::optional<Answer> keyFileAnswer(const Request& request)
                                       : key.toLatin1();
         result.bytes = message(200, "OK", {}, served + '\n', "text/plain");
     }
-    result.logLine = QStringLiteral("%1 %2 %3")
-                         .arg(QString::fromLatin1(request.method), printable(request.target),
-                              QString::number(result.status));
+    result.logLine = logLineFor(request, result.status);
     return result;
 }
 
@@ -296,9 +302,7 @@ Answer answerFor(const QByteArray& raw, quint16 ownPort, bool secure)
             DemoUpdateFiles::find(authority(*request, ownPort), request->path)) {
         result.status = file->status;
         result.bytes = message(file->status, file->reason, {}, file->body, file->contentType);
-        result.logLine = QStringLiteral("%1 %2 %3")
-                             .arg(QString::fromLatin1(request->method), printable(request->target),
-                                  QString::number(result.status));
+        result.logLine = logLineFor(*request, result.status);
         return result;
     }
 
@@ -343,9 +347,7 @@ Answer answerFor(const QByteArray& raw, quint16 ownPort, bool secure)
                      .arg(host)));
         break;
     }
-    result.logLine = QStringLiteral("%1 %2 %3")
-                         .arg(QString::fromLatin1(request->method), printable(request->target),
-                              QString::number(result.status));
+    result.logLine = logLineFor(*request, result.status);
     return result;
 }
 
@@ -451,13 +453,28 @@ class FarmServices final : public DemoConnection::Farm
 {
 public:
     FarmServices(DemoServer::Tls& tls, quint16 port, int delayMs,
-                 const std::function<void(const QString&)>& logger)
-        : m_tls(tls), m_port(port), m_delay(delayMs), m_logger(logger)
+                 const std::function<void(const QString&)>& logger,
+                 const std::vector<DemoSite>& sites)
+        : m_tls(tls), m_port(port), m_delay(delayMs), m_logger(logger), m_sites(sites)
     {
     }
 
     DemoConnection::Reply answer(const QByteArray& request, bool secure) override
     {
+        Request parsed;
+        if (submit::HttpRequestParser::parse(request, parsed) ==
+            submit::HttpRequestParser::Status::Complete) {
+            const auto site =
+                std::find_if(m_sites.begin(), m_sites.end(), [&parsed](const DemoSite& candidate) {
+                    return candidate.host() == parsed.host;
+                });
+            if (site != m_sites.end()) {
+                const bool keepAlive = DemoSite::keepsAlive(parsed);
+                DemoSite::Answer result = site->answer(parsed, keepAlive);
+                return {std::move(result.bytes), logLineFor(parsed, result.status),
+                        std::chrono::milliseconds::zero(), keepAlive};
+            }
+        }
         Answer result = answerFor(request, m_port, secure);
         return {std::move(result.bytes), std::move(result.logLine),
                 result.delayed ? m_delay : std::chrono::milliseconds::zero()};
@@ -474,6 +491,7 @@ private:
     const quint16 m_port;
     const std::chrono::milliseconds m_delay;
     const std::function<void(const QString&)> m_logger;
+    const std::vector<DemoSite>& m_sites;
 };
 
 using Connections = std::vector<std::unique_ptr<DemoConnection>>;
@@ -527,6 +545,11 @@ DemoServer::~DemoServer()
 void DemoServer::setLogger(std::function<void(const QString&)> logger)
 {
     m_logger = std::move(logger);
+}
+
+void DemoServer::addSite(const QByteArray& host, const QString& folder)
+{
+    m_sites.emplace_back(host, folder);
 }
 
 bool DemoServer::listen(quint16 port, int delayMs, QString* error)
@@ -631,7 +654,7 @@ QByteArray DemoServer::responseFor(const QByteArray& request, bool secure)
 
 void DemoServer::serve()
 {
-    FarmServices farm(*m_tls, m_port, m_delayMs, m_logger);
+    FarmServices farm(*m_tls, m_port, m_delayMs, m_logger, m_sites);
     Connections connections;
     Clock::time_point acceptPausedUntil;
     std::vector<pollfd> polled;
@@ -671,8 +694,23 @@ struct CommandOptions
     quint16 port = 8080;
     int delayMs = 0;
     bool verbose = false;
-    QString caOut; // where the CA certificate goes; empty: nowhere
+    QString caOut;                               // where the CA certificate goes; empty: nowhere
+    QList<std::pair<QByteArray, QString>> sites; // host, folder
 };
+
+// "HOST=FOLDER" of --site: the host in lower case without a port, the folder as given;
+// nothing when either is missing or the folder is none.
+std::optional<std::pair<QByteArray, QString>> siteOption(const QString& value)
+{
+    const qsizetype equals = value.indexOf(QLatin1Char('='));
+    QString host = value.left(std::max<qsizetype>(equals, 0)).trimmed().toLower();
+    if (const qsizetype colon = host.lastIndexOf(QLatin1Char(':')); colon > 0)
+        host.truncate(colon);
+    const QString folder = value.mid(equals + 1);
+    if (equals <= 0 || host.isEmpty() || folder.isEmpty() || !QFileInfo(folder).isDir())
+        return std::nullopt;
+    return std::pair{host.toUtf8(), folder};
+}
 
 // The options of demo-server from `arguments`; the status to end with instead when its help
 // was asked for or they do not fit.
@@ -685,7 +723,9 @@ std::optional<int> readOptions(CliCommand& command, const QStringList& arguments
     const QCommandLineOption verboseOption(QStringLiteral("verbose"));
     const QCommandLineOption caOutOption(QStringLiteral("ca-out"), QString(),
                                          QStringLiteral("DATEI.pem"));
-    parser.addOptions({portOption, delayOption, verboseOption, caOutOption});
+    const QCommandLineOption siteOptionName(QStringLiteral("site"), QString(),
+                                            QStringLiteral("HOST=ORDNER"));
+    parser.addOptions({portOption, delayOption, verboseOption, caOutOption, siteOptionName});
     if (const std::optional<int> end =
             command.parse(parser, QStringLiteral("demo-server"), arguments, 0, 0))
         return end;
@@ -705,6 +745,14 @@ std::optional<int> readOptions(CliCommand& command, const QStringList& arguments
     options.caOut = parser.value(caOutOption);
     if (parser.isSet(caOutOption) && options.caOut.isEmpty())
         return command.usageError(QStringLiteral("--ca-out erwartet einen Dateinamen."));
+    for (const QString& value : parser.values(siteOptionName)) {
+        const std::optional<std::pair<QByteArray, QString>> site = siteOption(value);
+        if (!site)
+            return command.usageError(
+                QStringLiteral("--site erwartet HOST=ORDNER mit einem vorhandenen Ordner: %1")
+                    .arg(value));
+        options.sites.append(*site);
+    }
     return std::nullopt;
 }
 
@@ -735,6 +783,8 @@ int DemoServer::runCommand(const QStringList& arguments, QTextStream& out, QText
     // The server thread logs while this thread may still be printing.
     std::mutex outLock;
     DemoServer server;
+    for (const auto& [host, folder] : std::as_const(options.sites))
+        server.addSite(host, folder);
     if (options.verbose) {
         server.setLogger([&](const QString& line) {
             const std::lock_guard lock(outLock);
@@ -757,6 +807,10 @@ int DemoServer::runCommand(const QStringList& arguments, QTextStream& out, QText
                               "Beenden mit Strg+C.")
                    .arg(server.port())
             << Qt::endl;
+        for (const auto& [host, folder] : std::as_const(options.sites))
+            out << QStringLiteral("Die Site %1 kommt aus %2.")
+                       .arg(QString::fromUtf8(host), QDir::toNativeSeparators(folder))
+                << Qt::endl;
     }
 
     pollfd stopped{stop.descriptor(), POLLIN, 0};

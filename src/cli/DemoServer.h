@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cli/DemoSite.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -8,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 class QTextStream;
 
@@ -19,6 +22,9 @@ namespace pelvaro::cli {
 // answer chosen from its host and path, so a run shows successes, redirects and failures
 // the same way every time. Requests are HTTP/1.0: one request per connection, closed after
 // the answer.
+//
+// It can also be the web site of chosen hosts, served from a folder (see DemoSite): their
+// requests get no service answers but the folder's files, over HTTP/1.1 with keep-alive.
 //
 // As the proxy it also opens tunnels (CONNECT host:port) and speaks TLS inside them, with a
 // certificate for the asked host made on first use by a certificate authority of its own,
@@ -46,6 +52,10 @@ public:
     // Called from the server's thread with one line per answered request: method, target,
     // status code. Set before listen().
     void setLogger(std::function<void(const QString&)> logger);
+    // Serves `folder` as the site of `host` (any port), direct, through the proxy and in
+    // tunnels. The folder is read for every request, so it may be filled after listen().
+    // Set before listen().
+    void addSite(const QByteArray& host, const QString& folder);
 
     // Listens on 127.0.0.1:port (0 picks a free port) and starts serving; every service
     // answer waits delayMs first, each connection on its own clock. False with a German
@@ -64,9 +74,10 @@ public:
     // `secure`: it came through a TLS tunnel, so addresses the answer names are https.
     static QByteArray responseFor(const QByteArray& request, bool secure = false);
 
-    // pelvaro-cli demo-server [--port P] [--delay MS] [--verbose] [--ca-out FILE]: serves
-    // until SIGINT or SIGTERM, then returns the exit status (0, or 1 after an error on err).
-    // --ca-out writes the farm's CA certificate for "submit --ca-file".
+    // pelvaro-cli demo-server [--port P] [--delay MS] [--verbose] [--ca-out FILE]
+    // [--site HOST=DIR]...: serves until SIGINT or SIGTERM, then returns the exit status (0,
+    // or 1 after an error on err). --ca-out writes the farm's CA certificate for "submit
+    // --ca-file"; --site serves a folder as a host's web site.
     static int runCommand(const QStringList& arguments, QTextStream& out, QTextStream& err);
 
     struct Tls;
@@ -76,6 +87,7 @@ private:
 
     std::unique_ptr<Tls> m_tls;
     std::function<void(const QString&)> m_logger;
+    std::vector<DemoSite> m_sites;
     std::thread m_thread;
     int m_listenFd = -1;
     int m_wakeFd = -1;

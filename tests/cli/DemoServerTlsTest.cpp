@@ -5,10 +5,9 @@
 #include "submit/HttpExchange.h"
 #include "submit/IndexNowSubmission.h"
 
-#include "TestDirs.h"
+#include "FarmConnection.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -21,7 +20,6 @@ using pelvaro::submit::ExchangeResult;
 using pelvaro::submit::HttpExchange;
 using pelvaro::submit::IndexNowSubmission;
 using pelvaro::submit::plainExchangeRunner;
-using pelvaro::test::TestDirs;
 
 namespace {
 
@@ -49,11 +47,7 @@ TEST(DemoServerTls, AnswersEveryServiceOverHttpsAsOverHttp)
     });
     QString error;
     ASSERT_TRUE(farm.listen(0, 0, &error)) << error.toStdString();
-    const QString caFile = TestDirs::root() + QStringLiteral("/farm-ca.pem");
-    QFile file(caFile);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(farm.caCertificatePem());
-    file.close();
+    const QString caFile = pelvaro::test::throughFarm(farm).caFile;
 
     // One service of each answer kind of the sample catalogue.
     for (const char* service :
@@ -91,14 +85,7 @@ TEST(DemoServerTls, ActsAsAnIndexNowEndpoint)
     DemoServer farm;
     QString error;
     ASSERT_TRUE(farm.listen(0, 0, &error)) << error.toStdString();
-    const QString caFile = TestDirs::root() + QStringLiteral("/farm-ca.pem");
-    QFile file(caFile);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(farm.caCertificatePem());
-    file.close();
-    pelvaro::submit::ConnectionSettings settings;
-    settings.proxyHost = QStringLiteral("127.0.0.1:%1").arg(farm.port());
-    settings.caFile = caFile;
+    const pelvaro::submit::ConnectionSettings settings = pelvaro::test::throughFarm(farm);
     const IndexNowSubmission::Body body = IndexNowSubmission::buildBody(
         QStringLiteral("https://www.muster.example/"), QStringLiteral("abcdef1234567890"),
         {QStringLiteral("https://www.muster.example/neu.html")});

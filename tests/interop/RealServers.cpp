@@ -93,7 +93,8 @@ QString RealServer::name(Kind kind)
     return QStringLiteral("lighttpd");
 }
 
-RealServer::RealServer(Kind kind, bool tls) : m_kind(kind), m_tls(tls)
+RealServer::RealServer(Kind kind, bool tls, const SiteWriter& writeSite)
+    : m_kind(kind), m_tls(tls), m_site(bool(writeSite))
 {
     m_port = freePort();
     if (!m_dir.isValid() || m_port == 0) {
@@ -113,6 +114,12 @@ RealServer::RealServer(Kind kind, bool tls) : m_kind(kind), m_tls(tls)
     writeFile(path(QStringLiteral("server.pem")), TestTlsServer::goodChainPem());
     writeFile(path(QStringLiteral("server.key")), TestTlsServer::leafKeyPem());
     writeFile(path(QStringLiteral("ca.pem")), TestTlsServer::caPem());
+    if (m_site && m_kind != Kind::Nginx) {
+        m_problem = name(m_kind) + QStringLiteral(" serves no generated site");
+        return;
+    }
+    if (m_site)
+        m_redirects = writeSite(documentRoot(), base());
     writeConfiguration();
 
     QStringList arguments = commandLine();
@@ -196,7 +203,8 @@ void RealServer::writeConfiguration()
                               "  uwsgi_temp_path %1/tmp/uwsgi;\n"
                               "  scgi_temp_path %1/tmp/scgi;\n"
                               "  types { text/html html; text/plain txt; application/xml xml;\n"
-                              "          application/gzip gz; application/octet-stream deb; }\n"
+                              "          application/gzip gz; application/octet-stream deb;\n"
+                              "          application/pdf pdf; }\n"
                               "  default_type application/octet-stream;\n"
                               "  server {\n"
                               "    listen 127.0.0.1:%2%3;\n"
@@ -213,12 +221,14 @@ void RealServer::writeConfiguration()
                               "      sub_filter_types text/html;\n"
                               "      sub_filter '</title>' '</title>';\n"
                               "    }\n"
+                              "%5"
                               "  }\n"
                               "}\n")
                    .arg(dir)
                    .arg(m_port)
                    .arg(m_tls ? QStringLiteral(" ssl") : QString(),
-                        QString::fromLatin1(postAnswer.trimmed()) + QStringLiteral("\\n"));
+                        QString::fromLatin1(postAnswer.trimmed()) + QStringLiteral("\\n"),
+                        siteLocations());
         break;
     case Kind::Apache: {
         const QString modules = QLatin1String(apacheModules);
@@ -282,6 +292,25 @@ void RealServer::writeConfiguration()
         break;
     }
     writeFile(path(QStringLiteral("server.conf")), text.toUtf8());
+}
+
+// The site's part of nginx's server block: its redirects, nothing hidden, and a connection
+// for a whole crawl.
+QString RealServer::siteLocations() const
+{
+    if (!m_site)
+        return {};
+    QString text = QStringLiteral("    charset utf-8;\n"
+                                  "    etag on;\n"
+                                  "    keepalive_timeout 75s;\n"
+                                  "    keepalive_requests 100000;\n"
+                                  "    location ~ /\\. { return 404; }\n");
+    for (auto it = m_redirects.cbegin(); it != m_redirects.cend(); ++it)
+        text += QStringLiteral("    location = %1 { return %2 %3; }\n")
+                    .arg(it.key())
+                    .arg(it->first)
+                    .arg(it->second);
+    return text;
 }
 
 QStringList RealServer::commandLine() const

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMap>
+#include <QPair>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+
+#include <functional>
 
 namespace pelvaro::test {
 
@@ -19,6 +23,10 @@ namespace pelvaro::test {
 //   /indexnow            an IndexNow endpoint: 202 without a body
 //   /gestueckelt/<name>  (nginx) files put there, passed through a filter that takes their
 //                        length away, so an HTTP/1.1 client gets them chunked
+//
+// Or (nginx only) a whole site, written into the document folder before the start, with
+// its redirects; files and folders whose name starts with a dot are not served, and a
+// connection stays open for many more requests than a crawl makes.
 class RealServer
 {
 public:
@@ -29,7 +37,12 @@ public:
         Lighttpd,
     };
 
-    RealServer(Kind kind, bool tls);
+    // Writes a site into `folder` for a server at `base` (TestSite::generate, say) and
+    // returns its redirects: path -> (status, target).
+    using SiteWriter = std::function<QMap<QString, QPair<int, QString>>(const QString& folder,
+                                                                        const QString& base)>;
+
+    RealServer(Kind kind, bool tls, const SiteWriter& writeSite = {});
     ~RealServer(); // stop()
     RealServer(const RealServer&) = delete;
     RealServer& operator=(const RealServer&) = delete;
@@ -39,6 +52,8 @@ public:
     const QString& problem() const { return m_problem; }
     // "http://127.0.0.1:<port>" or "https://127.0.0.1:<port>", without a trailing "/".
     QString base() const;
+    // The document folder.
+    QString documentRoot() const { return path(QStringLiteral("www")); }
     // The test authority's certificate that the https servers' certificates chain to.
     QString caFile() const;
     void put(const QString& name, const QByteArray& bytes) const;
@@ -53,6 +68,7 @@ public:
 private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
     void writeConfiguration();
+    QString siteLocations() const;
     QStringList commandLine() const;
     void waitUntilListening();
 
@@ -62,6 +78,8 @@ private:
     quint16 m_port = 0;
     QProcess m_process;
     QString m_problem;
+    bool m_site = false;
+    QMap<QString, QPair<int, QString>> m_redirects;
 };
 
 } // namespace pelvaro::test
