@@ -7,7 +7,6 @@
 #include "catalogue/TDataModule1.h"
 #include "pages/CrawlCache.h"
 #include "pages/Crawler.h"
-#include "pages/PageAudit.h"
 #include "pages/PageChanges.h"
 #include "pages/PageListWriter.h"
 #include "pages/SitemapWriter.h"
@@ -249,14 +248,12 @@ int CrawlCommands::printCrawl(const CrawlResult& result, bool asJson)
         summary.insert(QStringLiteral("notes"), QJsonArray::fromStringList(result.notes));
         m_out << json(summary) << '\n';
     } else {
-        for (const pages::PageRecord& page : result.pages) {
-            if (page.problems.isEmpty())
-                continue;
-            QStringList labels;
-            for (const pages::PageProblem& problem : page.problems)
-                labels << pages::PageAudit::text(problem);
-            m_out << page.url << ": " << labels.join(QStringLiteral(" ")) << '\n';
-        }
+        // One line a page, tab-separated, for cut and awk; the problems by their identifiers.
+        const auto field = [](QString text) { return text.replace(u'\t', u' ').simplified(); };
+        for (const pages::PageRecord& page : result.pages)
+            m_out << (page.disallowed ? QStringLiteral("-") : QString::number(page.status)) << '\t'
+                  << page.url << '\t' << field(page.title) << '\t' << field(page.description)
+                  << '\t' << page.problemIds().join(u',') << '\n';
         for (const QString& note : result.notes)
             m_out << note << '\n';
         m_out << pages::Crawler::summary(result) << '\n';
