@@ -1,16 +1,23 @@
-// The generated test site as the crawler tests get it, from nginx and from the demo farm:
-// the same pages, redirects, errors and validators from both, its sitemap readable, and
-// every address the generator promises reached by links from "/".
+// The generated test site from nginx and from the demo farm: the same pages, redirects,
+// errors and validators from both, its sitemap readable, every address the generator
+// promises reached by links from "/", and the crawl and IndexNow over it.
 #include "cli/CliModule.h"
 #include "cli/DemoServer.h"
 #include "submit/ExchangeRunner.h"
 #include "submit/KeepAliveExchange.h"
 #include "submit/SitemapReader.h"
 
+#include "CatalogueFixture.h"
+#include "CliRun.h"
 #include "RealServers.h"
+#include "TestDirs.h"
+#include "TestHttpServer.h"
 #include "TestSite.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -21,7 +28,12 @@
 #include <memory>
 
 using pelvaro::submit::KeepAliveExchange;
+using pelvaro::test::cli;
+using pelvaro::test::Output;
 using pelvaro::test::RealServer;
+using pelvaro::test::ScriptedAnswer;
+using pelvaro::test::TestDirs;
+using pelvaro::test::TestHttpServer;
 using pelvaro::test::TestSite;
 
 namespace {
@@ -194,6 +206,105 @@ TEST_P(TestSiteServing, EveryPromisedAddressIsReachedByLinks)
     QStringList read = sitemap.urls;
     read.sort();
     EXPECT_EQ(read, listed);
+}
+
+// The crawl of the whole generated site: every address reached, every problem found where the
+// generator put it; three pages changed, and the next crawl and IndexNow hear of exactly those.
+TEST_P(TestSiteServing, TheCrawlFindsWhatTheGeneratorPutAndExactlyTheChangedPages)
+{
+    const QByteArray key = "Seiten-Schluessel-2026";
+    QFile keyFile(m_folder + QStringLiteral("/") + QString::fromLatin1(key) +
+                  QStringLiteral(".txt"));
+    ASSERT_TRUE(keyFile.open(QIODevice::WriteOnly));
+    keyFile.write(key);
+    keyFile.close();
+    TestHttpServer endpoint;
+    endpoint.script("/indexnow", ScriptedAnswer::status("HTTP/1.0 200 OK", {}));
+    pelvaro::test::createCatalogue(
+        TestDirs::programDir() + QStringLiteral("/daten"),
+        {pelvaro::test::engine(
+            9, QStringLiteral("Firmen-Endpunkt"),
+            {{QStringLiteral("Action"), endpoint.url(QStringLiteral("/indexnow"))},
+             {QStringLiteral("IndexNow"), true},
+             {QStringLiteral("Ausgewaehlt"), true}})});
+    const QString site = TestDirs::root() + QStringLiteral("/testsite.sit");
+    QJsonObject record = QJsonDocument::fromJson(pelvaro::test::completeSite).object();
+    record.insert(QStringLiteral("URLEdit"), QString(m_base + QStringLiteral("/")));
+    record.insert(QStringLiteral("indexNowKey"), QString::fromLatin1(key));
+    ASSERT_EQ(
+        cli({QStringLiteral("site"), QStringLiteral("new"), site}, QJsonDocument(record).toJson())
+            .code,
+        0);
+
+    const auto path = [this](const QString& url) { return url.mid(m_base.size()); };
+    const auto crawl = [&] {
+        const Output run = cli({QStringLiteral("indexnow"), QStringLiteral("submit"), site,
+                                QStringLiteral("--changed"), QStringLiteral("--crawl"),
+                                QStringLiteral("--max-pages"), QStringLiteral("2000"),
+                                QStringLiteral("--parallel"), QStringLiteral("8")});
+        EXPECT_EQ(run.code, 0) << run.out.toStdString() << run.err.toStdString();
+        const Output listed =
+            cli({QStringLiteral("site"), QStringLiteral("crawl"), site, QStringLiteral("--json"),
+                 QStringLiteral("--max-pages"), QStringLiteral("2000")});
+        EXPECT_EQ(listed.code, 0) << listed.err.toStdString();
+        return listed.out.trimmed().split(u'\n');
+    };
+    const auto posted = [&endpoint, &path](qsizetype from) {
+        QStringList urls;
+        for (const QByteArray& request : endpoint.requests().mid(from))
+            for (const QJsonValue& url :
+                 QJsonDocument::fromJson(request.mid(request.indexOf("\r\n\r\n") + 4))
+                     .object()
+                     .value(QStringLiteral("urlList"))
+                     .toArray())
+                urls << path(url.toString());
+        urls.sort();
+        return urls;
+    };
+
+    const QStringList first = crawl();
+    QStringList reached;
+    QMap<QString, QStringList> problems;
+    for (const QString& line : first.mid(0, first.size() - 1)) {
+        const QJsonObject page = QJsonDocument::fromJson(line.toUtf8()).object();
+        const QString at = path(page.value(QStringLiteral("url")).toString());
+        reached << at;
+        for (const QJsonValue& id : page.value(QStringLiteral("problems")).toArray())
+            problems[at] << id.toString();
+    }
+    reached.sort();
+    EXPECT_EQ(reached, m_site.paths);
+    // The generator names the other page of a problem; the JSON lines carry the identifiers.
+    QMap<QString, QStringList> expected;
+    for (auto it = m_site.expectedProblems.cbegin(); it != m_site.expectedProblems.cend(); ++it)
+        for (const QString& problem : it.value())
+            expected[it.key()] << problem.section(u' ', 0, 0);
+    for (QStringList& ids : expected)
+        ids.sort();
+    for (QStringList& ids : problems)
+        ids.sort();
+    EXPECT_EQ(problems, expected);
+    const QStringList firstPosted = posted(0);
+    EXPECT_GT(firstPosted.size(), 900);
+    EXPECT_FALSE(firstPosted.contains(QStringLiteral("/intern/"))) << "closed pages are not sent";
+
+    const qsizetype before = endpoint.requests().size();
+    QStringList changed = m_site.changeThree(m_folder);
+    changed.sort();
+    const QStringList second = crawl();
+    QStringList seenChanged;
+    for (const QString& line : second) {
+        const QJsonObject page = QJsonDocument::fromJson(line.toUtf8()).object();
+        if (page.value(QStringLiteral("changed")).toBool())
+            seenChanged << path(page.value(QStringLiteral("url")).toString());
+    }
+    EXPECT_TRUE(seenChanged.isEmpty()) << "the listing crawl after the submit's own crawl";
+    EXPECT_EQ(posted(before), changed);
+    EXPECT_EQ(QJsonDocument::fromJson(second.last().toUtf8())
+                  .object()
+                  .value(QStringLiteral("pages"))
+                  .toInt(),
+              m_site.paths.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, TestSiteServing, ::testing::Values(Server::Nginx, Server::Farm),
