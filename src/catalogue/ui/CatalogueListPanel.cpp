@@ -303,7 +303,7 @@ QWidget* CatalogueListPanel::createNavigator()
     };
     for (const auto& [button, move] : moves)
         connect(button, &QToolButton::clicked, this,
-                [this, move] { m_ui.guarded([this, move] { navigate(move); }); });
+                [this, move = move] { m_ui.guarded([this, move] { navigate(move); }); });
     return navigator;
 }
 

@@ -278,7 +278,7 @@ void TStatusBerichtFormular::createActions()
 void TStatusBerichtFormular::connectActions()
 {
     const auto run = [this](auto command) {
-        return [this, command] { m_ui.guarded([this, command] { command(); }); };
+        return [this, command] { m_ui.guarded([command] { command(); }); };
     };
     connect(m_open, &QAction::triggered, this, run([this] {
                 if (m_document->open())
