@@ -35,17 +35,21 @@ struct Origin
     QString scheme;
     QString host;
     int port = -1;
+    QString rootText; // "scheme://host[:port]/"
 
     static Origin of(const QUrl& url)
     {
-        return {url.scheme().toLower(), url.host().toLower(), url.port()};
+        Origin origin{url.scheme().toLower(), url.host().toLower(), url.port(), {}};
+        origin.rootText = origin.root();
+        return origin;
     }
-    bool holds(const QString& address) const
+    // `address` in PageAddress::normalised form, whose scheme, host and port are written
+    // one way only, so the root's text decides without parsing the address.
+    bool holds(const QString& address) const { return address.startsWith(rootText); }
+    bool operator==(const Origin& other) const
     {
-        const QUrl url(address);
-        return Origin::of(url) == *this;
+        return scheme == other.scheme && host == other.host && port == other.port;
     }
-    bool operator==(const Origin&) const = default;
     QString root() const
     {
         QUrl url;
@@ -197,7 +201,7 @@ struct Crawler::Run
     // Under `mutex`: queues an address of the site once.
     void found(const QString& address, int depth, std::deque<Job>& queue)
     {
-        if (address.isEmpty() || !origin.holds(address) || seen.contains(address))
+        if (address.isEmpty() || seen.contains(address) || !origin.holds(address))
             return;
         seen.insert(address);
         queue.push_back({address, depth});
@@ -395,7 +399,6 @@ bool Crawler::readRobots(KeepAliveExchange& exchange, CrawlResult& result)
     if (answer.cancelled)
         return false;
     run.robots = RobotsTxt::fromAnswer(answer.answered ? answer.status : 0, answer.body);
-    result.notes << run.robots.notes();
     if (!answer.answered || answer.status >= 500) {
         result.notes << QStringLiteral("%1 ist nicht abrufbar (%2); ohne sie wird keine Seite "
                                        "der Site abgerufen.")
@@ -404,6 +407,7 @@ bool Crawler::readRobots(KeepAliveExchange& exchange, CrawlResult& result)
                                               : answer.failure);
         return false;
     }
+    result.notes << run.robots.notes();
     run.delay = Clock::duration::zero();
     if (const std::optional<double> delay = run.robots.crawlDelay(); delay && *delay > 0) {
         const double seconds = std::min(*delay, CrawlSettings::MostCrawlDelay);

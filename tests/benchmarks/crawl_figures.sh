@@ -1,12 +1,15 @@
 #!/bin/bash
 # The crawl's figures, whole-process: a generated site served by nginx on loopback, crawled
-# by pelvaro-cli. Prints for 1,000 pages with 8 connections the wall time of the first crawl
-# and of a re-crawl answered by 304, and for 10,000 pages the peak memory.
+# by pelvaro-cli with 8 connections. Prints, for 1,000 and 10,000 pages as the generator
+# writes them (about 0.4 KB each) and for 1,000 pages padded to 30 KB (the weight of an
+# ordinary page), the wall time, CPU time and peak memory of a first crawl and of a re-crawl
+# that nginx answers with 304.
 #   tests/benchmarks/crawl_figures.sh [BUILD_DIR]   (default build/dev; needs nginx)
 set -euo pipefail
 build=$(realpath "${1:-build/dev}")
 cli="$build/pelvaro-cli"
 work=$(mktemp -d)
+chmod 755 "$work" # nginx started by root serves as nobody
 trap 'kill $(cat "$work/nginx.pid" 2>/dev/null) 2>/dev/null || true; rm -rf "$work"' EXIT
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
 origin="http://127.0.0.1:$port"
@@ -26,21 +29,28 @@ serve() { # serve FOLDER: (re)starts nginx on the port for FOLDER
 
 crawl() { # crawl SITE ARGS...: prints wall seconds and peak KB
     local site=$1; shift
-    /usr/bin/time -f '%e %M' -o "$work/time" "$cli" --home "$work/home" site crawl "$site" "$@" > /dev/null || true
+    /usr/bin/time -f '%e %M %U %S' -o "$work/time" "$cli" --home "$work/home" site crawl "$site" "$@" > /dev/null || true
     cat "$work/time"
 }
 
 mkdir -p "$work/home"
+cp -r "$build/daten" "$work/home/"
 export XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
-for pages in 1000 10000; do
+for size in 1000:0 10000:0 1000:30; do
+    pages=${size%:*} kb=${size#*:}
     rm -rf "$work/site" "$work/cache"
-    "$build/tests/bench_site_writer" "$work/site" "$origin" "$pages" > /dev/null
+    if [ "$kb" = 0 ]; then
+        "$build/tests/bench_site_writer" "$work/site" "$origin" "$pages" > /dev/null
+    else
+        "$build/tests/bench_site_writer" "$work/site" "$origin" "$pages" "$kb" > /dev/null
+    fi
     serve "$work/site"
     echo "{\"URLEdit\":\"$origin/\"}" > "$work/site.json"
+    rm -f "$work/s$pages.sit"
     "$cli" --home "$work/home" site new "$work/s$pages.sit" --from "$work/site.json"
     limit=$((pages * 2))
-    read -r wall1 kb1 < <(crawl "$work/s$pages.sit" --parallel 8 --max-pages $limit)
-    read -r wall2 kb2 < <(crawl "$work/s$pages.sit" --parallel 8 --max-pages $limit)
-    echo "$pages Seiten, 8 Verbindungen: erste Prüfung ${wall1} s (${kb1} KB Spitze)," \
-         "erneute mit 304 ${wall2} s (${kb2} KB Spitze)"
+    read -r wall1 kb1 u1 s1 < <(crawl "$work/s$pages.sit" --parallel 8 --max-pages $limit)
+    read -r wall2 kb2 u2 s2 < <(crawl "$work/s$pages.sit" --parallel 8 --max-pages $limit)
+    echo "$pages Seiten (${kb:-0} KB aufgefüllt), 8 Verbindungen: erste Prüfung ${wall1} s (CPU ${u1}+${s1} s, ${kb1} KB Spitze)," \
+         "erneute mit 304 ${wall2} s (CPU ${u2}+${s2} s, ${kb2} KB Spitze)"
 done
