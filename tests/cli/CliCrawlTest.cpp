@@ -5,13 +5,17 @@
 #include "CliRun.h"
 #include "TestDirs.h"
 #include "TestHttpServer.h"
+#include "TestWaits.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 using pelvaro::test::cli;
 using pelvaro::test::Output;
@@ -187,4 +191,32 @@ TEST_F(CliCrawl, IndexNowGetsExactlyTheChangedPages)
                                     << run.out.toStdString() << run.err.toStdString();
         EXPECT_EQ(posts(), s.posted) << s.step;
     }
+}
+
+// Ctrl+C stops a crawl that waits on a page which never answers: what was checked is printed
+// and kept, and the status says the crawl was cut short.
+TEST_F(CliCrawl, CtrlCEndsTheCrawlWith130)
+{
+    server.script("/a", ScriptedAnswer::neverAnswer());
+    QProcess process;
+    pelvaro::test::startCli(process, {QStringLiteral("--home"), TestDirs::programDir(),
+                                      QStringLiteral("site"), QStringLiteral("crawl"), site,
+                                      QStringLiteral("--parallel"), QStringLiteral("1")});
+    ASSERT_TRUE(process.waitForStarted());
+    const auto asked = [this] {
+        for (const QByteArray& request : server.requests())
+            if (request.startsWith("GET /a "))
+                return true;
+        return false;
+    };
+    for (int i = 0; !asked() && i < 1000; ++i)
+        ASSERT_TRUE(
+            server.waitForRequests(int(server.requests().size()) + 1, pelvaro::test::HealthyWait));
+    ::kill(pid_t(process.processId()), SIGINT);
+    ASSERT_TRUE(process.waitForFinished(pelvaro::test::HealthyWaitMs));
+    EXPECT_EQ(process.exitCode(), 130) << process.readAllStandardError().toStdString();
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    EXPECT_TRUE(out.contains(QStringLiteral("Die Prüfung wurde abgebrochen.")))
+        << out.toStdString();
+    EXPECT_TRUE(out.contains(at("/") + QStringLiteral("\tStart"))) << out.toStdString();
 }
