@@ -183,112 +183,132 @@ QByteArray RealServer::accessLog() const
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void RealServer::writeConfiguration()
+QString RealServer::nginxConfiguration() const
+{
+    const QString dir = m_dir.path();
+    QString text = QStringLiteral("worker_processes 1;\n"
+                                  "daemon off;\n"
+                                  "pid %1/run/nginx.pid;\n"
+                                  "error_log %1/logs/error.log notice;\n"
+                                  "events { worker_connections 64; }\n"
+                                  "http {\n"
+                                  "  access_log %1/logs/access.log;\n"
+                                  "  client_body_temp_path %1/tmp/body;\n"
+                                  "  proxy_temp_path %1/tmp/proxy;\n"
+                                  "  fastcgi_temp_path %1/tmp/fastcgi;\n"
+                                  "  uwsgi_temp_path %1/tmp/uwsgi;\n"
+                                  "  scgi_temp_path %1/tmp/scgi;\n"
+                                  "  types { text/html html; text/plain txt; application/xml xml;\n"
+                                  "          application/gzip gz; application/octet-stream deb;\n"
+                                  "          application/pdf pdf; }\n"
+                                  "  default_type application/octet-stream;\n"
+                                  "  server {\n"
+                                  "    listen 127.0.0.1:%2%3;\n"
+                                  "    server_name 127.0.0.1;\n"
+                                  "    root %1/www;\n"
+                                  "    ssl_certificate %1/server.pem;\n"
+                                  "    ssl_certificate_key %1/server.key;\n"
+                                  "    location = /eintragen.cgi {\n"
+                                  "      default_type text/html;\n"
+                                  "      return 200 \"%4\";\n"
+                                  "    }\n"
+                                  "    location = /indexnow { return 202; }\n"
+                                  "    location /gestueckelt/ {\n"
+                                  "      sub_filter_types text/html;\n"
+                                  "      sub_filter '</title>' '</title>';\n"
+                                  "    }\n"
+                                  "%5"
+                                  "  }\n"
+                                  "}\n")
+                       .arg(dir)
+                       .arg(m_port)
+                       .arg(m_tls ? QStringLiteral(" ssl") : QString(),
+                            QString::fromLatin1(postAnswer.trimmed()) + QStringLiteral("\\n"),
+                            siteLocations());
+    return text;
+}
+
+QString RealServer::apacheConfiguration() const
 {
     const QString dir = m_dir.path();
     const bool root = ::geteuid() == 0;
+    const QString modules = QLatin1String(apacheModules);
+    QString text = QStringLiteral("ServerRoot \"%1\"\n"
+                                  "ServerName 127.0.0.1\n"
+                                  "Listen 127.0.0.1:%2\n"
+                                  "PidFile %1/run/apache.pid\n"
+                                  "DefaultRuntimeDir %1/run\n"
+                                  "Mutex file:%1/run default\n"
+                                  "ErrorLog %1/logs/error.log\n"
+                                  "LogLevel warn\n"
+                                  "LoadModule mpm_prefork_module %3mod_mpm_prefork.so\n"
+                                  "LoadModule authz_core_module %3mod_authz_core.so\n"
+                                  "LoadModule mime_module %3mod_mime.so\n"
+                                  "LoadModule alias_module %3mod_alias.so\n"
+                                  "LoadModule cgi_module %3mod_cgi.so\n"
+                                  "StartServers 2\nMinSpareServers 1\nMaxSpareServers 4\n"
+                                  "TypesConfig /etc/mime.types\n"
+                                  "LogFormat \"%h %l %u %t \\\"%r\\\" %>s %b\" common\n"
+                                  "CustomLog %1/logs/access.log common\n"
+                                  "DocumentRoot \"%1/www\"\n"
+                                  "<Directory \"%1/www\">\n  Require all granted\n</Directory>\n"
+                                  "ScriptAlias /eintragen.cgi \"%1/cgi/eintragen.cgi\"\n"
+                                  "ScriptAlias /indexnow \"%1/cgi/indexnow.cgi\"\n"
+                                  "<Directory \"%1/cgi\">\n  Require all granted\n</Directory>\n")
+                       .arg(dir)
+                       .arg(m_port)
+                       .arg(modules);
+    if (root)
+        text += QStringLiteral("User nobody\nGroup nogroup\n");
+    if (m_tls)
+        text += QStringLiteral("LoadModule ssl_module %2mod_ssl.so\n"
+                               "SSLEngine on\n"
+                               "SSLSessionCache none\n"
+                               "SSLCertificateFile %1/server.pem\n"
+                               "SSLCertificateKeyFile %1/server.key\n")
+                    .arg(dir, modules);
+    return text;
+}
+
+QString RealServer::lighttpdConfiguration() const
+{
+    const QString dir = m_dir.path();
+    const bool root = ::geteuid() == 0;
+    QString text =
+        QStringLiteral(
+            "server.document-root = \"%1/www\"\n"
+            "server.bind = \"127.0.0.1\"\n"
+            "server.port = %2\n"
+            "server.pid-file = \"%1/run/lighttpd.pid\"\n"
+            "server.errorlog = \"%1/logs/error.log\"\n"
+            "server.modules = (\"mod_alias\", \"mod_cgi\", \"mod_accesslog\")\n"
+            "accesslog.filename = \"%1/logs/access.log\"\n"
+            "alias.url = (\"/eintragen.cgi\" => \"%1/cgi/eintragen.cgi\",\n"
+            "             \"/indexnow\" => \"%1/cgi/indexnow.cgi\")\n"
+            "cgi.assign = (\".cgi\" => \"\")\n"
+            "mimetype.assign = (\".html\" => \"text/html\", \".txt\" => \"text/plain\",\n"
+            "                   \".xml\" => \"application/xml\",\n"
+            "                   \".gz\" => \"application/gzip\",\n"
+            "                   \".deb\" => \"application/octet-stream\")\n")
+            .arg(dir)
+            .arg(m_port);
+    if (root)
+        text += QStringLiteral("server.username = \"nobody\"\nserver.groupname = \"nogroup\"\n");
+    return text;
+}
+
+void RealServer::writeConfiguration()
+{
     QString text;
     switch (m_kind) {
     case Kind::Nginx:
-        text = QStringLiteral("worker_processes 1;\n"
-                              "daemon off;\n"
-                              "pid %1/run/nginx.pid;\n"
-                              "error_log %1/logs/error.log notice;\n"
-                              "events { worker_connections 64; }\n"
-                              "http {\n"
-                              "  access_log %1/logs/access.log;\n"
-                              "  client_body_temp_path %1/tmp/body;\n"
-                              "  proxy_temp_path %1/tmp/proxy;\n"
-                              "  fastcgi_temp_path %1/tmp/fastcgi;\n"
-                              "  uwsgi_temp_path %1/tmp/uwsgi;\n"
-                              "  scgi_temp_path %1/tmp/scgi;\n"
-                              "  types { text/html html; text/plain txt; application/xml xml;\n"
-                              "          application/gzip gz; application/octet-stream deb;\n"
-                              "          application/pdf pdf; }\n"
-                              "  default_type application/octet-stream;\n"
-                              "  server {\n"
-                              "    listen 127.0.0.1:%2%3;\n"
-                              "    server_name 127.0.0.1;\n"
-                              "    root %1/www;\n"
-                              "    ssl_certificate %1/server.pem;\n"
-                              "    ssl_certificate_key %1/server.key;\n"
-                              "    location = /eintragen.cgi {\n"
-                              "      default_type text/html;\n"
-                              "      return 200 \"%4\";\n"
-                              "    }\n"
-                              "    location = /indexnow { return 202; }\n"
-                              "    location /gestueckelt/ {\n"
-                              "      sub_filter_types text/html;\n"
-                              "      sub_filter '</title>' '</title>';\n"
-                              "    }\n"
-                              "%5"
-                              "  }\n"
-                              "}\n")
-                   .arg(dir)
-                   .arg(m_port)
-                   .arg(m_tls ? QStringLiteral(" ssl") : QString(),
-                        QString::fromLatin1(postAnswer.trimmed()) + QStringLiteral("\\n"),
-                        siteLocations());
+        text = nginxConfiguration();
         break;
-    case Kind::Apache: {
-        const QString modules = QLatin1String(apacheModules);
-        text = QStringLiteral("ServerRoot \"%1\"\n"
-                              "ServerName 127.0.0.1\n"
-                              "Listen 127.0.0.1:%2\n"
-                              "PidFile %1/run/apache.pid\n"
-                              "DefaultRuntimeDir %1/run\n"
-                              "Mutex file:%1/run default\n"
-                              "ErrorLog %1/logs/error.log\n"
-                              "LogLevel warn\n"
-                              "LoadModule mpm_prefork_module %3mod_mpm_prefork.so\n"
-                              "LoadModule authz_core_module %3mod_authz_core.so\n"
-                              "LoadModule mime_module %3mod_mime.so\n"
-                              "LoadModule alias_module %3mod_alias.so\n"
-                              "LoadModule cgi_module %3mod_cgi.so\n"
-                              "StartServers 2\nMinSpareServers 1\nMaxSpareServers 4\n"
-                              "TypesConfig /etc/mime.types\n"
-                              "LogFormat \"%h %l %u %t \\\"%r\\\" %>s %b\" common\n"
-                              "CustomLog %1/logs/access.log common\n"
-                              "DocumentRoot \"%1/www\"\n"
-                              "<Directory \"%1/www\">\n  Require all granted\n</Directory>\n"
-                              "ScriptAlias /eintragen.cgi \"%1/cgi/eintragen.cgi\"\n"
-                              "ScriptAlias /indexnow \"%1/cgi/indexnow.cgi\"\n"
-                              "<Directory \"%1/cgi\">\n  Require all granted\n</Directory>\n")
-                   .arg(dir)
-                   .arg(m_port)
-                   .arg(modules);
-        if (root)
-            text += QStringLiteral("User nobody\nGroup nogroup\n");
-        if (m_tls)
-            text += QStringLiteral("LoadModule ssl_module %2mod_ssl.so\n"
-                                   "SSLEngine on\n"
-                                   "SSLSessionCache none\n"
-                                   "SSLCertificateFile %1/server.pem\n"
-                                   "SSLCertificateKeyFile %1/server.key\n")
-                        .arg(dir, modules);
+    case Kind::Apache:
+        text = apacheConfiguration();
         break;
-    }
     case Kind::Lighttpd:
-        text = QStringLiteral(
-                   "server.document-root = \"%1/www\"\n"
-                   "server.bind = \"127.0.0.1\"\n"
-                   "server.port = %2\n"
-                   "server.pid-file = \"%1/run/lighttpd.pid\"\n"
-                   "server.errorlog = \"%1/logs/error.log\"\n"
-                   "server.modules = (\"mod_alias\", \"mod_cgi\", \"mod_accesslog\")\n"
-                   "accesslog.filename = \"%1/logs/access.log\"\n"
-                   "alias.url = (\"/eintragen.cgi\" => \"%1/cgi/eintragen.cgi\",\n"
-                   "             \"/indexnow\" => \"%1/cgi/indexnow.cgi\")\n"
-                   "cgi.assign = (\".cgi\" => \"\")\n"
-                   "mimetype.assign = (\".html\" => \"text/html\", \".txt\" => \"text/plain\",\n"
-                   "                   \".xml\" => \"application/xml\",\n"
-                   "                   \".gz\" => \"application/gzip\",\n"
-                   "                   \".deb\" => \"application/octet-stream\")\n")
-                   .arg(dir)
-                   .arg(m_port);
-        if (root)
-            text +=
-                QStringLiteral("server.username = \"nobody\"\nserver.groupname = \"nogroup\"\n");
+        text = lighttpdConfiguration();
         break;
     }
     writeFile(path(QStringLiteral("server.conf")), text.toUtf8());

@@ -68,6 +68,9 @@ public:
 private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
     void writeConfiguration();
+    QString nginxConfiguration() const;
+    QString apacheConfiguration() const;
+    QString lighttpdConfiguration() const;
     QString siteLocations() const;
     QStringList commandLine() const;
     void waitUntilListening();

@@ -89,6 +89,53 @@ protected:
         return m_exchange.get({m_base + path, ifNoneMatch, ifModifiedSince});
     }
 
+    // A site file for the served site with an IndexNow key (its key file placed in the
+    // site), and a catalogue whose one selected IndexNow endpoint is `endpoint`.
+    QString indexNowSite(TestHttpServer& endpoint)
+    {
+        const QByteArray key = "Seiten-Schluessel-2026";
+        QFile keyFile(m_folder + QStringLiteral("/") + QString::fromLatin1(key) +
+                      QStringLiteral(".txt"));
+        EXPECT_TRUE(keyFile.open(QIODevice::WriteOnly));
+        keyFile.write(key);
+        keyFile.close();
+        endpoint.script("/indexnow", ScriptedAnswer::status("HTTP/1.0 200 OK", {}));
+        pelvaro::test::createCatalogue(
+            TestDirs::programDir() + QStringLiteral("/daten"),
+            {pelvaro::test::engine(
+                9, QStringLiteral("Firmen-Endpunkt"),
+                {{QStringLiteral("Action"), endpoint.url(QStringLiteral("/indexnow"))},
+                 {QStringLiteral("IndexNow"), true},
+                 {QStringLiteral("Ausgewaehlt"), true}})});
+        const QString site = TestDirs::root() + QStringLiteral("/testsite.sit");
+        QJsonObject record = QJsonDocument::fromJson(pelvaro::test::completeSite).object();
+        record.insert(QStringLiteral("URLEdit"), QString(m_base + QStringLiteral("/")));
+        record.insert(QStringLiteral("indexNowKey"), QString::fromLatin1(key));
+        EXPECT_EQ(cli({QStringLiteral("site"), QStringLiteral("new"), site},
+                      QJsonDocument(record).toJson())
+                      .code,
+                  0);
+        return site;
+    }
+
+    // The problem identifiers per path of the JSON lines of a crawl, sorted; the addresses
+    // reached in `reached`.
+    QMap<QString, QStringList> problemsOf(const QStringList& lines, QStringList& reached) const
+    {
+        QMap<QString, QStringList> problems;
+        for (const QString& line : lines.mid(0, lines.size() - 1)) {
+            const QJsonObject page = QJsonDocument::fromJson(line.toUtf8()).object();
+            const QString at = page.value(QStringLiteral("url")).toString().mid(m_base.size());
+            reached << at;
+            for (const QJsonValue& id : page.value(QStringLiteral("problems")).toArray())
+                problems[at] << id.toString();
+        }
+        reached.sort();
+        for (QStringList& ids : problems)
+            ids.sort();
+        return problems;
+    }
+
     std::unique_ptr<RealServer> m_nginx;
     QTemporaryDir m_dir;
     pelvaro::cli::DemoServer m_farm;
@@ -212,30 +259,8 @@ TEST_P(TestSiteServing, EveryPromisedAddressIsReachedByLinks)
 // generator put it; three pages changed, and the next crawl and IndexNow hear of exactly those.
 TEST_P(TestSiteServing, TheCrawlFindsWhatTheGeneratorPutAndExactlyTheChangedPages)
 {
-    const QByteArray key = "Seiten-Schluessel-2026";
-    QFile keyFile(m_folder + QStringLiteral("/") + QString::fromLatin1(key) +
-                  QStringLiteral(".txt"));
-    ASSERT_TRUE(keyFile.open(QIODevice::WriteOnly));
-    keyFile.write(key);
-    keyFile.close();
     TestHttpServer endpoint;
-    endpoint.script("/indexnow", ScriptedAnswer::status("HTTP/1.0 200 OK", {}));
-    pelvaro::test::createCatalogue(
-        TestDirs::programDir() + QStringLiteral("/daten"),
-        {pelvaro::test::engine(
-            9, QStringLiteral("Firmen-Endpunkt"),
-            {{QStringLiteral("Action"), endpoint.url(QStringLiteral("/indexnow"))},
-             {QStringLiteral("IndexNow"), true},
-             {QStringLiteral("Ausgewaehlt"), true}})});
-    const QString site = TestDirs::root() + QStringLiteral("/testsite.sit");
-    QJsonObject record = QJsonDocument::fromJson(pelvaro::test::completeSite).object();
-    record.insert(QStringLiteral("URLEdit"), QString(m_base + QStringLiteral("/")));
-    record.insert(QStringLiteral("indexNowKey"), QString::fromLatin1(key));
-    ASSERT_EQ(
-        cli({QStringLiteral("site"), QStringLiteral("new"), site}, QJsonDocument(record).toJson())
-            .code,
-        0);
-
+    const QString site = indexNowSite(endpoint);
     const auto path = [this](const QString& url) { return url.mid(m_base.size()); };
     const auto crawl = [&] {
         const Output run = cli({QStringLiteral("indexnow"), QStringLiteral("submit"), site,
@@ -262,17 +287,8 @@ TEST_P(TestSiteServing, TheCrawlFindsWhatTheGeneratorPutAndExactlyTheChangedPage
         return urls;
     };
 
-    const QStringList first = crawl();
     QStringList reached;
-    QMap<QString, QStringList> problems;
-    for (const QString& line : first.mid(0, first.size() - 1)) {
-        const QJsonObject page = QJsonDocument::fromJson(line.toUtf8()).object();
-        const QString at = path(page.value(QStringLiteral("url")).toString());
-        reached << at;
-        for (const QJsonValue& id : page.value(QStringLiteral("problems")).toArray())
-            problems[at] << id.toString();
-    }
-    reached.sort();
+    const QMap<QString, QStringList> problems = problemsOf(crawl(), reached);
     EXPECT_EQ(reached, m_site.paths);
     // The generator names the other page of a problem; the JSON lines carry the identifiers.
     QMap<QString, QStringList> expected;
@@ -280,8 +296,6 @@ TEST_P(TestSiteServing, TheCrawlFindsWhatTheGeneratorPutAndExactlyTheChangedPage
         for (const QString& problem : it.value())
             expected[it.key()] << problem.section(u' ', 0, 0);
     for (QStringList& ids : expected)
-        ids.sort();
-    for (QStringList& ids : problems)
         ids.sort();
     EXPECT_EQ(problems, expected);
     const QStringList firstPosted = posted(0);
