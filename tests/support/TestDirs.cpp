@@ -21,11 +21,13 @@ class TestDirListener : public ::testing::EmptyTestEventListener
     {
         currentDir = std::make_unique<QTemporaryDir>();
         const QString base = currentDir->path();
-        for (const char* sub : {"home", "config", "runtime", "data"})
+        for (const char* sub : {"home", "config", "runtime", "data", "cache"})
             QDir(base).mkpath(QString::fromLatin1(sub));
         qputenv("PELVARO_HOME", QFile::encodeName(base + QStringLiteral("/home")));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(base + QStringLiteral("/config")));
         qputenv("XDG_DATA_HOME", QFile::encodeName(base + QStringLiteral("/data")));
+        // The crawl cache of a site file goes beside the user's other cached data.
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(base + QStringLiteral("/cache")));
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(base + QStringLiteral("/runtime")));
         QFile::setPermissions(base + QStringLiteral("/runtime"),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -57,6 +59,11 @@ QString TestDirs::configDir()
 QString TestDirs::runtimeDir()
 {
     return root() + QStringLiteral("/runtime");
+}
+
+QString TestDirs::cacheDir()
+{
+    return root() + QStringLiteral("/cache");
 }
 
 QString TestDirs::settingsFile()

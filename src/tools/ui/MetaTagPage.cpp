@@ -591,6 +591,13 @@ void MetaTagPage::importSiteData(const site::SiteRecord& stored, const QString& 
     });
 }
 
+void MetaTagPage::takePageValues(const tools::MetaTagSiteImport::PageValues& page)
+{
+    startMonitor();
+    setForm(tools::MetaTagSiteImport::applyPage(form(), page));
+    monitorTick();
+}
+
 void MetaTagPage::copyTagsToClipboard()
 {
     if (!tools::MetaTagPageRules::copyTags(m_output->toPlainText(), m_ui))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tools/MetaTagGenerator.h"
+#include "tools/MetaTagSiteImport.h"
 
 #include <QHash>
 #include <QSet>
@@ -58,6 +59,8 @@ public:
     void importSiteData(const site::SiteRecord& stored, const QString& categoryText,
                         const QString& webtypeText); // "Kenndaten importieren"
     void copyTagsToClipboard();                      // "In Zwischenablage"
+    // A page's values from the "Seiten der Site" window; a field beyond its length is marked.
+    void takePageValues(const tools::MetaTagSiteImport::PageValues& page);
 
     // Reads the META tags of this file into the form, as a double click on its row does.
     void importFile(const QString& path);
