@@ -4,6 +4,7 @@
 #include "pages/PageListWriter.h"
 
 #include <QSet>
+#include <QUrl>
 
 namespace pelvaro::pages {
 
@@ -54,6 +55,18 @@ QString PageOverview::progressText(const CrawlProgress& progress)
         .arg(progress.done)
         .arg(progress.queued)
         .arg(progress.failed);
+}
+
+QString PageOverview::shortAddress(const QString& url, const QString& start)
+{
+    const QUrl page(url);
+    const QUrl site(start);
+    if (page.scheme() != site.scheme() || page.host() != site.host() || page.port() != site.port())
+        return url;
+    QString path = page.path(QUrl::FullyDecoded);
+    if (path.isEmpty())
+        path = QStringLiteral("/");
+    return page.hasQuery() ? path + QLatin1Char('?') + page.query(QUrl::FullyDecoded) : path;
 }
 
 QHash<QString, QStringList> PageOverview::linkedFrom(const QList<PageRecord>& pages)

@@ -36,6 +36,10 @@ public:
     // German: "12 Seiten geprüft, 40 in der Warteschlange, 1 ohne Erfolg".
     static QString progressText(const CrawlProgress& progress);
 
+    // The address as a list shows it beside the others of the site: from the path on when it
+    // has the start page's scheme, host and port, else whole.
+    static QString shortAddress(const QString& url, const QString& start);
+
     // For each page, the pages of the crawl that link to it, in crawl order.
     static QHash<QString, QStringList> linkedFrom(const QList<PageRecord>& pages);
 

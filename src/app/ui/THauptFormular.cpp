@@ -150,8 +150,7 @@ void THauptFormular::createPages()
          {QT_TR_NOOP("Datei bearbeiten"), Icon::EditFile},
          {QT_TR_NOOP("Meta-Tags generieren"), Icon::Run},
          {QT_TR_NOOP("Kenndaten importieren"), Icon::Import},
-         {QT_TR_NOOP("In Zwischenablage"), Icon::Copy},
-         {QT_TR_NOOP("Seiten der Site"), Icon::Find}},
+         {QT_TR_NOOP("In Zwischenablage"), Icon::Copy}},
         {{QT_TR_NOOP("Filter aktivieren"), Icon::Filter},
          {QT_TR_NOOP("Auswahl speichern"), Icon::Save},
          {QT_TR_NOOP("Auswahl laden"), Icon::Open}},
@@ -211,15 +210,11 @@ void THauptFormular::connectToolBars()
     indexNow->setObjectName(QStringLiteral("ActionIndexNow"));
     indexNow->setToolTip(tr("Schlüssel, Schlüsseldatei und Adressen für die IndexNow-Dienste"));
     connect(indexNow, &QAction::triggered, this, &THauptFormular::IndexNowBtnClick);
-    // The site's pages are looked at from both pages that work with them.
-    for (const auto& [page, at] :
-         {std::pair(AutomaticSubmissionPage, 3), std::pair(MetaTagPage, 6)}) {
-        QAction* sitePages = toolBar(page)->actions().at(at);
-        sitePages->setObjectName(QStringLiteral("SitePagesAction"));
-        sitePages->setToolTip(tr("Prüft die Seiten der Site: Fehler, Titel und Beschreibungen, "
-                                 "Sitemap und geänderte Seiten"));
-        connect(sitePages, &QAction::triggered, this, &THauptFormular::showSitePages);
-    }
+    QAction* sitePages = automatic->actions().at(3);
+    sitePages->setObjectName(QStringLiteral("SitePagesAction"));
+    sitePages->setToolTip(tr("Prüft die Seiten der Site: Fehler, Titel und Beschreibungen, "
+                             "Sitemap und geänderte Seiten"));
+    connect(sitePages, &QAction::triggered, this, &THauptFormular::showSitePages);
 
     const QList<QAction*> selection = toolBar(SelectionPage)->actions();
     selection.at(0)->setObjectName(QStringLiteral("ActionFilterAktivieren"));
@@ -500,6 +495,8 @@ void THauptFormular::createMetaTagPage()
     m_metaTags->attachToolBar(toolBar(MetaTagPage)->actions());
     connect(m_metaTags, &tools::ui::MetaTagPage::statusText, this,
             [this](const QString& text) { setStatus(text); });
+    connect(m_metaTags, &tools::ui::MetaTagPage::sitePagesWanted, this,
+            &THauptFormular::showSitePages);
     connect(m_metaTags, &tools::ui::MetaTagPage::siteDataWanted, this, [this] {
         // The record holds what was last taken over from the site page; the two lists are
         // read as they stand.

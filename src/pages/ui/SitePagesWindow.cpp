@@ -51,6 +51,7 @@ public:
     {
         beginResetModel();
         m_pages = pages;
+        m_start = pages && !pages->isEmpty() ? pages->front().url : QString();
         m_rows.clear();
         for (qsizetype i = 0; pages && i < pages->size(); ++i)
             if (filter.keeps(pages->at(i)))
@@ -83,11 +84,16 @@ public:
     QVariant data(const QModelIndex& index, int role) const override
     {
         const PageRecord* shown = page(index.row());
-        if (!shown || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+        if (!shown)
+            return {};
+        // The whole address for tests and tool tips; the list shows the path.
+        if (role == Qt::UserRole || (role == Qt::ToolTipRole && index.column() == AddressColumn))
+            return shown->url;
+        if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
             return {};
         switch (index.column()) {
         case AddressColumn:
-            return shown->url;
+            return PageOverview::shortAddress(shown->url, m_start);
         case StatusColumn:
             if (shown->disallowed)
                 return tr("gesperrt");
@@ -129,6 +135,7 @@ public:
 
 private:
     const QList<PageRecord>* m_pages = nullptr;
+    QString m_start;
     QList<qsizetype> m_rows;
 };
 
@@ -167,6 +174,7 @@ SitePagesWindow::SitePagesWindow(base::UiServices& ui, site::SiteDocument& docum
     splitter->addWidget(createDetailsSide());
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 2);
+    splitter->setSizes({590, 370});
 
     m_noteText = new QLabel(this);
     m_noteText->setObjectName(QStringLiteral("NotesLabel"));
@@ -243,10 +251,10 @@ QWidget* SitePagesWindow::createListSide()
     m_list->verticalHeader()->hide();
     m_list->verticalHeader()->setDefaultSectionSize(m_list->fontMetrics().height() + 6);
     m_list->horizontalHeader()->setStretchLastSection(true);
-    m_list->setColumnWidth(PageTableModel::AddressColumn, 230);
-    m_list->setColumnWidth(PageTableModel::StatusColumn, 80);
+    m_list->setColumnWidth(PageTableModel::AddressColumn, 190);
+    m_list->setColumnWidth(PageTableModel::StatusColumn, 60);
     m_list->setColumnWidth(PageTableModel::ChangedColumn, 70);
-    m_list->setColumnWidth(PageTableModel::TitleColumn, 150);
+    m_list->setColumnWidth(PageTableModel::TitleColumn, 140);
 
     m_summary = new QLabel(side);
     m_summary->setObjectName(QStringLiteral("SummaryLabel"));
@@ -254,7 +262,12 @@ QWidget* SitePagesWindow::createListSide()
     m_problems = new QListWidget(side);
     m_problems->setObjectName(QStringLiteral("ProblemList"));
     m_problems->setToolTip(tr("Ein Klick zeigt nur die Seiten mit diesem Problem"));
-    m_problems->setMaximumHeight(m_problems->fontMetrics().height() * 6);
+    // The kinds found side by side, four to a column.
+    m_problems->setFlow(QListView::TopToBottom);
+    m_problems->setWrapping(true);
+    m_problems->setResizeMode(QListView::Adjust);
+    m_problems->setSpacing(1);
+    m_problems->setFixedHeight(m_problems->fontMetrics().height() * 4 + 24);
 
     auto* filterRow = new QHBoxLayout;
     filterRow->addWidget(filterLabel);
@@ -336,8 +349,12 @@ void SitePagesWindow::prepare(const submit::ConnectionSettings& connection)
     showPages(cache.isEmpty() ? QList<PageRecord>() : CrawlCache::load(cache), {});
     m_progress->setRange(0, 1);
     m_progress->setValue(0);
-    m_progressText->setText(m_pages.isEmpty() ? tr("Die Seiten der Site sind noch nicht geprüft.")
-                                              : tr("Die Seiten der letzten Prüfung."));
+    const QDateTime last = m_document.record().pageHistory.lastCrawl();
+    m_progressText->setText(
+        m_pages.isEmpty() ? tr("Die Seiten der Site sind noch nicht geprüft.")
+        : last.isValid()  ? tr("Die Seiten der letzten Prüfung vom %1.")
+                               .arg(last.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")))
+                         : tr("Die Seiten der letzten Prüfung."));
 }
 
 bool SitePagesWindow::crawling() const
@@ -410,14 +427,27 @@ void SitePagesWindow::crawlEnded()
                         "werden: %1")
                          .arg(outcome.cacheFailure);
     }
+    showEnd(result, notes);
+    emit crawlFinished();
+}
+
+void SitePagesWindow::showCrawl(const CrawlResult& result)
+{
+    m_shownFor = siteKey();
+    showEnd(result, result.notes);
+}
+
+void SitePagesWindow::showEnd(const CrawlResult& result, const QStringList& notes)
+{
     m_progress->setRange(0, 1);
     m_progress->setValue(result.end == CrawlResult::End::Complete ? 1 : 0);
-    m_progressText->setText(result.end == CrawlResult::End::Refused
-                                ? tr("Die Seiten konnten nicht geprüft werden.")
-                                : Crawler::summary(result));
+    // The summary below the list tells what was found; here, how the crawl ended.
+    m_progressText->setText(
+        result.end == CrawlResult::End::Refused ? tr("Die Seiten konnten nicht geprüft werden.")
+        : result.end == CrawlResult::End::Cancelled ? tr("Die Prüfung wurde angehalten.")
+                                                    : tr("Die Prüfung ist beendet."));
     showPages(result.pages, notes);
     setCrawling(false);
-    emit crawlFinished();
 }
 
 void SitePagesWindow::showPages(const QList<PageRecord>& pages, const QStringList& notes)

@@ -56,6 +56,8 @@ public:
 
     void startCrawl();
     void stopCrawl();
+    // Shows a crawl made elsewhere as if it had just ended here, for the program's pictures.
+    void showCrawl(const CrawlResult& result);
     bool crawling() const;
     const QList<PageRecord>& pages() const { return m_pages; }
 
@@ -74,6 +76,7 @@ private:
     QLayout* createButtonRow();
     void showProgress(const CrawlProgress& progress);
     void crawlEnded();
+    void showEnd(const CrawlResult& result, const QStringList& notes);
     void setCrawling(bool crawling);
     void showPages(const QList<PageRecord>& pages, const QStringList& notes);
     void showSummary();

@@ -90,6 +90,9 @@ signals:
     void statusText(const QString& text);
     // "Kenndaten importieren": the site description's owner answers with importSiteData.
     void siteDataWanted();
+    // "Seiten der Site …": the window over the site's pages, which hands a page's values
+    // back through takePageValues.
+    void sitePagesWanted();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -240,11 +240,6 @@ TEST_F(MainWindowToolsTest, SitePagesOpenFromBothPagesAndHandAPagesMetaValuesOve
     prices.robotsMeta = QStringLiteral("noindex");
     start.links = {prices.url};
     ASSERT_TRUE(CrawlCache::save(CrawlCache::pathFor(siteFile), {start, prices}).isEmpty());
-    const auto sitePages = [this](THauptFormular::Page page) {
-        auto* found = window->toolBar(page)->findChild<QAction*>(QStringLiteral("SitePagesAction"));
-        EXPECT_NE(found, nullptr) << page;
-        return found;
-    };
 
     window->pageControl()->setCurrentIndex(THauptFormular::MetaTagPage);
     qsizetype shown = 0;
@@ -253,7 +248,7 @@ TEST_F(MainWindowToolsTest, SitePagesOpenFromBothPagesAndHandAPagesMetaValuesOve
             shown = pages.pages().size();
             pages.reject();
         });
-        sitePages(THauptFormular::MetaTagPage)->trigger();
+        window->metaTagPage().findChild<QPushButton*>(QStringLiteral("SitePagesButton"))->click();
         EXPECT_TRUE(driver.seen());
     }
     EXPECT_EQ(shown, 2);
@@ -265,7 +260,9 @@ TEST_F(MainWindowToolsTest, SitePagesOpenFromBothPagesAndHandAPagesMetaValuesOve
             list->setCurrentIndex(list->model()->index(1, 0));
             pages.findChild<QPushButton*>(QStringLiteral("MetaTagsButton"))->click();
         });
-        sitePages(THauptFormular::AutomaticSubmissionPage)->trigger();
+        window->toolBar(THauptFormular::AutomaticSubmissionPage)
+            ->findChild<QAction*>(QStringLiteral("SitePagesAction"))
+            ->trigger();
         EXPECT_TRUE(driver.seen());
     }
     EXPECT_FALSE(window->sitePagesWindow()->isVisible());

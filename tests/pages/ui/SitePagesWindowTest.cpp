@@ -118,7 +118,7 @@ protected:
         const QAbstractItemModel* model = control<QTableView>(window, "PageList")->model();
         QStringList urls;
         for (int row = 0; row < model->rowCount(); ++row)
-            urls << model->index(row, 0).data().toString();
+            urls << model->index(row, 0).data(Qt::UserRole).toString();
         return urls;
     }
 
@@ -127,7 +127,7 @@ protected:
         auto* list = control<QTableView>(window, "PageList");
         const QAbstractItemModel* model = list->model();
         for (int row = 0; row < model->rowCount(); ++row)
-            if (model->index(row, 0).data().toString() == url(path))
+            if (model->index(row, 0).data(Qt::UserRole).toString() == url(path))
                 list->setCurrentIndex(model->index(row, 0));
         // The details are a table of two columns, a cell a line in plain text.
         return control<QTextBrowser>(window, "DetailsText")
@@ -160,6 +160,9 @@ TEST_F(SitePagesWindowTest, CrawlShowsPagesFiltersDetailsAndProblemLinesAndKeeps
     EXPECT_EQ(listed(window, QStringLiteral("alle Seiten")),
               (QStringList{url("/"), url("/a.html"), url("/b.html"), url("/kaputt.html"),
                            url("/privat/x.html")}));
+    EXPECT_EQ(control<QTableView>(window, "PageList")->model()->index(1, 0).data().toString(),
+              QStringLiteral("/a.html"))
+        << "the list shows the site's pages by their path";
     EXPECT_EQ(listed(window, QStringLiteral("nur Probleme")),
               (QStringList{url("/"), url("/b.html"), url("/kaputt.html"), url("/privat/x.html")}));
     EXPECT_EQ(listed(window, QStringLiteral("nur geänderte")),
