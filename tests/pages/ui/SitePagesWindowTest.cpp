@@ -304,3 +304,27 @@ TEST_F(SitePagesWindowTest, SavesTheSitemapAndTheListAsChosen)
     EXPECT_TRUE(control<QLabel>(window, "NotesLabel")->text().contains(csvFile));
     EXPECT_TRUE(ui.messageTexts().isEmpty()) << ui.messageTexts().join(u'|').toStdString();
 }
+
+TEST_F(SitePagesWindowTest, ACrawlThatCannotBeginSaysWhyAndLeavesTheSiteAsItWas)
+{
+    SitePagesWindow window(ui, document);
+    window.prepare({});
+    auto* notes = control<QLabel>(window, "NotesLabel");
+
+    document.record().URLEdit = QStringLiteral("ftp://www.beispiel.example/");
+    control<QPushButton>(window, "StartButton")->click();
+    EXPECT_FALSE(window.crawling());
+    EXPECT_TRUE(notes->text().contains(QStringLiteral("keine http- oder https-Adresse")))
+        << notes->text().toStdString();
+
+    document.record().URLEdit = url("/");
+    server.script("/robots.txt", ScriptedAnswer::status("HTTP/1.0 503 Service Unavailable", {}));
+    crawl(window);
+    EXPECT_TRUE(notes->text().contains(url("/robots.txt") + QStringLiteral(" ist nicht abrufbar")))
+        << notes->text().toStdString();
+    EXPECT_EQ(control<QLabel>(window, "ProgressLabel")->text(),
+              QStringLiteral("Die Seiten konnten nicht geprüft werden."));
+    EXPECT_TRUE(window.pages().isEmpty());
+    EXPECT_FALSE(document.SiteModified());
+    EXPECT_FALSE(control<QPushButton>(window, "SaveSitemapButton")->isEnabled());
+}
