@@ -386,6 +386,7 @@ void SitePagesWindow::startCrawl()
         problem = settings.problem();
     if (!problem.isEmpty()) {
         m_noteText->setText(problem);
+        m_noteText->show();
         return;
     }
     m_shownFor = siteKey();

@@ -314,6 +314,7 @@ TEST_F(SitePagesWindowTest, ACrawlThatCannotBeginSaysWhyAndLeavesTheSiteAsItWas)
     document.record().URLEdit = QStringLiteral("ftp://www.beispiel.example/");
     control<QPushButton>(window, "StartButton")->click();
     EXPECT_FALSE(window.crawling());
+    EXPECT_FALSE(notes->isHidden());
     EXPECT_TRUE(notes->text().contains(QStringLiteral("keine http- oder https-Adresse")))
         << notes->text().toStdString();
 
