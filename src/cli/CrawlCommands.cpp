@@ -9,6 +9,7 @@
 #include "pages/Crawler.h"
 #include "pages/PageChanges.h"
 #include "pages/PageListWriter.h"
+#include "pages/PageOverview.h"
 #include "pages/SitemapWriter.h"
 #include "site/SiteFile.h"
 #include "site/SiteRecord.h"
@@ -151,10 +152,7 @@ CrawlResult CrawlCommands::crawlSite(const QString& path, site::SiteRecord& reco
     const auto progress = [this, terminal](const pages::CrawlProgress& now) {
         if (!terminal)
             return;
-        m_err << QStringLiteral("\r%1 Seiten geprüft, %2 in der Warteschlange, %3 ohne Erfolg ")
-                     .arg(now.done)
-                     .arg(now.queued)
-                     .arg(now.failed);
+        m_err << '\r' << pages::PageOverview::progressText(now) << ' ';
         m_err.flush();
     };
     CrawlResult result = crawlWatched(crawler, interrupts, progress);

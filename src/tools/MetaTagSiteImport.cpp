@@ -75,4 +75,16 @@ MetaTagForm MetaTagSiteImport::apply(const MetaTagForm& form, const site::SiteRe
     return result;
 }
 
+MetaTagForm MetaTagSiteImport::applyPage(const MetaTagForm& form, const PageValues& page)
+{
+    MetaTagForm values = form;
+    values.ComboBoxThema = page.title;
+    values.MemoBeschreibung = page.description;
+    values.MemoKeys = page.keywords;
+    // The list's order: index and follow, index without following, then the same without
+    // indexing.
+    values.ComboBoxIndizierung = (page.noindex ? 2 : 0) + (page.nofollow ? 1 : 0);
+    return values;
+}
+
 } // namespace pelvaro::tools

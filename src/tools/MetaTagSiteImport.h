@@ -33,6 +33,20 @@ public:
     static MetaTagForm apply(const MetaTagForm& form, const site::SiteRecord& stored,
                              const QString& categoryText, const QString& webtypeText,
                              base::UiServices& ui);
+
+    // What a crawl read from one page of the site, for "In Meta-Tags übernehmen": the
+    // title becomes the topic and the robots META directives the indexing choice; keywords
+    // and description are taken as they are. The user picked this page for its values, so
+    // they replace the form's without a question; the fields the page does not speak of stay.
+    struct PageValues
+    {
+        QString title;
+        QString description;
+        QString keywords;
+        bool noindex = false;
+        bool nofollow = false;
+    };
+    static MetaTagForm applyPage(const MetaTagForm& form, const PageValues& page);
 };
 
 } // namespace pelvaro::tools

@@ -26,6 +26,7 @@ class TestDirListener : public ::testing::EmptyTestEventListener
         qputenv("PELVARO_HOME", QFile::encodeName(base + QStringLiteral("/home")));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(base + QStringLiteral("/config")));
         qputenv("XDG_DATA_HOME", QFile::encodeName(base + QStringLiteral("/data")));
+        // The crawl cache of a site file goes beside the user's other cached data.
         qputenv("XDG_CACHE_HOME", QFile::encodeName(base + QStringLiteral("/cache")));
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(base + QStringLiteral("/runtime")));
         QFile::setPermissions(base + QStringLiteral("/runtime"),
@@ -58,6 +59,11 @@ QString TestDirs::configDir()
 QString TestDirs::runtimeDir()
 {
     return root() + QStringLiteral("/runtime");
+}
+
+QString TestDirs::cacheDir()
+{
+    return root() + QStringLiteral("/cache");
 }
 
 QString TestDirs::settingsFile()

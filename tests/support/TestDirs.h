@@ -15,6 +15,7 @@ public:
     static QString programDir(); // also PELVARO_HOME
     static QString configDir();  // also XDG_CONFIG_HOME
     static QString runtimeDir(); // also XDG_RUNTIME_DIR
+    static QString cacheDir();   // also XDG_CACHE_HOME
     static QString settingsFile();
 };
 

@@ -116,3 +116,30 @@ TEST(MetaTagSiteImport, TopicIsTheCategoryBehindItsLastSlash)
     for (const auto& [categoryText, topic] : cases)
         EXPECT_EQ(MetaTagSiteImport::topicOf(s(categoryText)), s(topic)) << categoryText;
 }
+
+// A page's values replace the form's own without a question; its robots directives pick the
+// indexing entry, and the fields a page does not speak of stay.
+TEST(MetaTagSiteImport, APagesValuesReplaceTheFormsAndChooseTheIndexing)
+{
+    MetaTagForm filled;
+    filled.EditAutor = s("Erika Muster");
+    filled.ComboBoxThema = s("Bücher");
+    filled.MemoKeys = s("alt");
+    filled.ComboBoxIndizierung = 3;
+    const struct
+    {
+        bool noindex;
+        bool nofollow;
+        int entry;
+    } cases[] = {{false, false, 0}, {false, true, 1}, {true, false, 2}, {true, true, 3}};
+    for (const auto& c : cases) {
+        const MetaTagForm form =
+            MetaTagSiteImport::applyPage(filled, {s("Landkarten"), s("Alte Karten"),
+                                                  s("karten, stiche"), c.noindex, c.nofollow});
+        EXPECT_EQ(form.ComboBoxIndizierung, c.entry) << c.noindex << c.nofollow;
+        EXPECT_EQ(form.ComboBoxThema, s("Landkarten"));
+        EXPECT_EQ(form.MemoBeschreibung, s("Alte Karten"));
+        EXPECT_EQ(form.MemoKeys, s("karten, stiche"));
+        EXPECT_EQ(form.EditAutor, filled.EditAutor);
+    }
+}

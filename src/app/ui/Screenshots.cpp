@@ -16,6 +16,9 @@
 #include "catalogue/TDataModule1.h"
 #include "catalogue/ui/DetailsWindow.h"
 #include "catalogue/ui/TFilterBox.h"
+#include "pages/Crawler.h"
+#include "pages/PageAudit.h"
+#include "pages/ui/SitePagesWindow.h"
 #include "reports/StandardReport.h"
 #include "reports/ui/PrintPreviewWindow.h"
 #include "reports/ui/TStandardBerichtForm.h"
@@ -42,6 +45,7 @@
 #include "updates/ui/TWebDlProgress.h"
 #include "updates/ui/TWebInfoFileWindow.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -265,19 +269,36 @@ int renderPreviewPicture(const QString& directory)
     return save(form, directory, QStringLiteral("preview")) ? 0 : 1;
 }
 
-// The IndexNow window for the sample site, with a key and a few further pages, on a site
-// document of its own so the user's stays as it was.
-int renderIndexNowPicture(THauptFormular& mainWindow, const QString& directory)
+// The sample site in a document of its own, so the user's stays as it was.
+class SampleSiteDocument
 {
     class NoForm : public site::SiteForm
     {
     public:
         void readInto(site::SiteRecord&) const override {}
         void showRecord(const site::SiteRecord&) override {}
-    } form;
-    site::RecentFileList recent(mainWindow.settingsFile());
-    site::SiteDocument document(mainWindow.ui(), form, recent);
-    document.record() = sampleSite();
+    };
+
+public:
+    explicit SampleSiteDocument(THauptFormular& mainWindow)
+        : m_recent(mainWindow.settingsFile()), document(mainWindow.ui(), m_form, m_recent)
+    {
+        document.record() = sampleSite();
+    }
+
+private:
+    NoForm m_form;
+    site::RecentFileList m_recent;
+
+public:
+    site::SiteDocument document;
+};
+
+// The IndexNow window for the sample site, with a key and a few further pages.
+int renderIndexNowPicture(THauptFormular& mainWindow, const QString& directory)
+{
+    SampleSiteDocument sample(mainWindow);
+    site::SiteDocument& document = sample.document;
     document.record().indexNowKey = QStringLiteral("7f3c9a2e41b84d6f9e0a5c1b2d3e4f56");
     for (const char* page : {"katalog/karten.html", "katalog/reiseliteratur.html",
                              "katalog/stiche.html", "versand.html"})
@@ -285,6 +306,74 @@ int renderIndexNowPicture(THauptFormular& mainWindow, const QString& directory)
     submit::ui::TIndexNowForm window(mainWindow.ui(), document, {}, &mainWindow);
     window.show();
     return save(window, directory, QStringLiteral("indexnow")) ? 0 : 1;
+}
+
+// A crawl of the sample site as the window shows it when it has ended: pages with the
+// problems real sites have, a few of them changed, the second page chosen.
+int renderSitePagesPicture(THauptFormular& mainWindow, const QString& directory)
+{
+    SampleSiteDocument sample(mainWindow);
+    const QString root = sample.document.record().URLEdit;
+    const QDateTime crawled = QDateTime::currentDateTimeUtc();
+    const auto page = [&](const char* path, int depth, const char* title, const char* description) {
+        pages::PageRecord record;
+        record.url = root + QLatin1String(path);
+        record.status = 200;
+        record.contentType = QStringLiteral("text/html");
+        record.depth = depth;
+        record.inSitemap = true;
+        record.title = QString::fromUtf8(title);
+        record.description = QString::fromUtf8(description);
+        record.fingerprint = pages::PageRecord::fingerprintOf(path);
+        record.lastChanged = crawled.addDays(-40);
+        return record;
+    };
+    const char* const maps = "Landkarten aus vier Jahrhunderten, von Merian bis Stieler, "
+                             "mit Zustandsbeschreibung.";
+    pages::CrawlResult result;
+    result.siteHasSitemap = true;
+    result.pages = {
+        page("", 0, "Antiquariat Muster - alte Bücher und Karten",
+             "Erstausgaben, Reiseliteratur, historische Landkarten und Stiche aus Lüneburg."),
+        page("katalog/karten.html", 1, "Historische Landkarten", maps),
+        page("katalog/reiseliteratur.html", 1, "Reiseliteratur", ""),
+        page("katalog/stiche.html", 1, "Stiche und Ansichten", maps),
+        page("versand.html", 1,
+             "Versand und Zahlung: Lieferung in alle Welt, per Rechnung oder Vorkasse",
+             "Wie wir verpacken und versenden, was es kostet und wie Sie bezahlen."),
+        page("impressum.html", 1, "Impressum", "Anschrift, Handelsregister und Ansprechpartner."),
+        page("katalog/erstausgaben.html", 1, "Erstausgaben",
+             "Erstausgaben der Literatur des 18. und 19. Jahrhunderts, geprüft und beschrieben."),
+        page("kontakt.html", 1, "Kontakt und Anfahrt",
+             "So erreichen Sie das Antiquariat in Lüneburg, mit Öffnungszeiten."),
+        page("katalog/alt.html", 1, "", ""),
+        page("intern/lager.html", 1, "", ""),
+    };
+    result.pages[1].keywords = QStringLiteral("landkarten, karten, merian, stieler");
+    result.pages[1].robotsMeta = QStringLiteral("index, follow");
+    result.pages[5].inSitemap = false;
+    result.pages[8].status = 404;
+    result.pages[8].fingerprint.clear();
+    result.pages[9] = pages::PageRecord{};
+    result.pages[9].url = root + QStringLiteral("intern/lager.html");
+    result.pages[9].depth = 1;
+    result.pages[9].disallowed = true;
+    for (qsizetype i = 1; i < result.pages.size(); ++i)
+        result.pages[0].links << result.pages[i].url;
+    result.pages[1].links << root;
+    for (const int changed : {1, 3, 6}) {
+        result.pages[changed].changed = true;
+        result.pages[changed].lastChanged = crawled;
+    }
+    pages::PageAudit::run(result.pages, true);
+    result.notes << QStringLiteral("robots.txt verlangt 1 Sekunden Pause zwischen zwei Abrufen.");
+
+    pages::ui::SitePagesWindow window(mainWindow.ui(), sample.document, &mainWindow);
+    window.showCrawl(result);
+    window.show();
+    auto* list = window.findChild<QAbstractItemView*>(QStringLiteral("PageList"));
+    list->setCurrentIndex(list->model()->index(1, 0));
+    return save(window, directory, QStringLiteral("site-pages")) ? 0 : 1;
 }
 
 // Every page of the main window. The list pages show both sides filled: a sample
@@ -504,6 +593,7 @@ int renderScreenshots(THauptFormular& mainWindow, const QString& directory)
     failures += renderFileEditingPicture(mainWindow, directory);
     failures += renderPreviewPicture(directory);
     failures += renderIndexNowPicture(mainWindow, directory);
+    failures += renderSitePagesPicture(mainWindow, directory);
     failures += renderMetaTagPictures(mainWindow, directory);
     failures += renderAssistantPicture(mainWindow, directory);
     failures += renderPingPicture(mainWindow, directory);

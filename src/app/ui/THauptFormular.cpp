@@ -24,6 +24,8 @@
 #include "catalogue/ui/ServiceListMenu.h"
 #include "catalogue/ui/ServiceLists.h"
 #include "catalogue/ui/TFilterBox.h"
+#include "pages/RobotsDirectives.h"
+#include "pages/ui/SitePagesWindow.h"
 #include "reports/StatusPage.h"
 #include "reports/StatusReport.h"
 #include "reports/ui/StatusPagePanel.h"
@@ -154,7 +156,8 @@ void THauptFormular::createPages()
          {QT_TR_NOOP("Auswahl laden"), Icon::Open}},
         {{QT_TR_NOOP("Anmeldung starten"), Icon::Start},
          {QT_TR_NOOP("Vorschau"), Icon::ShowSource},
-         {QT_TR_NOOP("IndexNow"), Icon::WebBrowser}},
+         {QT_TR_NOOP("IndexNow"), Icon::WebBrowser},
+         {QT_TR_NOOP("Seiten der Site"), Icon::Find}},
         {{QT_TR_NOOP("Anmeldehilfe starten"), Icon::Start}},
         {{QT_TR_NOOP("Standard-Bericht"), Icon::Table},
          {QT_TR_NOOP("RTF-Bericht"), Icon::TextDocument}},
@@ -207,6 +210,11 @@ void THauptFormular::connectToolBars()
     indexNow->setObjectName(QStringLiteral("ActionIndexNow"));
     indexNow->setToolTip(tr("Schlüssel, Schlüsseldatei und Adressen für die IndexNow-Dienste"));
     connect(indexNow, &QAction::triggered, this, &THauptFormular::IndexNowBtnClick);
+    QAction* sitePages = automatic->actions().at(3);
+    sitePages->setObjectName(QStringLiteral("SitePagesAction"));
+    sitePages->setToolTip(tr("Prüft die Seiten der Site: Fehler, Titel und Beschreibungen, "
+                             "Sitemap und geänderte Seiten"));
+    connect(sitePages, &QAction::triggered, this, &THauptFormular::showSitePages);
 
     const QList<QAction*> selection = toolBar(SelectionPage)->actions();
     selection.at(0)->setObjectName(QStringLiteral("ActionFilterAktivieren"));
@@ -487,6 +495,8 @@ void THauptFormular::createMetaTagPage()
     m_metaTags->attachToolBar(toolBar(MetaTagPage)->actions());
     connect(m_metaTags, &tools::ui::MetaTagPage::statusText, this,
             [this](const QString& text) { setStatus(text); });
+    connect(m_metaTags, &tools::ui::MetaTagPage::sitePagesWanted, this,
+            &THauptFormular::showSitePages);
     connect(m_metaTags, &tools::ui::MetaTagPage::siteDataWanted, this, [this] {
         // The record holds what was last taken over from the site page; the two lists are
         // read as they stand.
@@ -649,6 +659,31 @@ void THauptFormular::IndexNowBtnClick()
         submit::ui::TIndexNowForm::execute(m_ui, *m_document,
                                            submit::ConnectionSettings::from(settings), this);
     });
+}
+
+void THauptFormular::showSitePages()
+{
+    const base::Settings settings =
+        m_settings ? m_settings->settings() : base::Settings::defaults();
+    m_ui.guarded([&] {
+        // Made once and kept: the last crawl of a site not yet saved lives only here.
+        if (!m_sitePages) {
+            m_sitePages = new pages::ui::SitePagesWindow(m_ui, *m_document, this);
+            connect(m_sitePages, &pages::ui::SitePagesWindow::metaValuesWanted, this,
+                    &THauptFormular::takePageValues);
+        }
+        openSite()();
+        m_sitePages->prepare(submit::ConnectionSettings::from(settings));
+        m_sitePages->exec();
+    });
+}
+
+void THauptFormular::takePageValues(const pages::PageRecord& page)
+{
+    m_metaTags->takePageValues({page.title, page.description, page.keywords,
+                                pages::RobotsDirectives::noindex(page.robotsMeta),
+                                pages::RobotsDirectives::nofollow(page.robotsMeta)});
+    m_pages->setCurrentIndex(MetaTagPage);
 }
 
 std::function<const site::SiteRecord*()> THauptFormular::openSite()

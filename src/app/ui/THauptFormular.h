@@ -46,6 +46,13 @@ class MetaTagPage;
 class TFormManuellHilfe;
 } // namespace pelvaro::tools::ui
 
+namespace pelvaro::pages {
+struct PageRecord;
+namespace ui {
+class SitePagesWindow;
+}
+} // namespace pelvaro::pages
+
 namespace pelvaro::reports::ui {
 class StatusPagePanel;
 }
@@ -118,6 +125,8 @@ public:
     void VorschauBtnClick();
     // The site's IndexNow key, key file and further addresses.
     void IndexNowBtnClick();
+    // "Seiten der Site": the crawl of the site's own pages and what it found.
+    void showSitePages();
     // The open site, for the ledger in the details and the filter.
     std::function<const site::SiteRecord*()> openSite();
     // "Anmeldehilfe starten": the checks, then the assistant beside the minimised window.
@@ -143,6 +152,8 @@ public:
     tools::ui::TFormManuellHilfe* assistant() const { return m_assistant; }
     catalogue::ui::CatalogueListPanel* listPanel(int listCode) const;
     catalogue::ui::DetailsWindow* detailsWindow() const { return m_details; }
+    // Null until first shown.
+    pages::ui::SitePagesWindow* sitePagesWindow() const { return m_sitePages; }
     catalogue::TDataModule1* dataModule() const { return m_module; }
     base::UiServices& ui() const { return m_ui; }
     QMenu* listContextMenu() const;
@@ -189,6 +200,8 @@ private:
     bool submissionMayStart(submit::SubmissionRun& run, bool overwriteReport);
     void createStatusPage();
     void createMetaTagPage();
+    // A page's META values from the crawl window into the meta-tag page, which is shown.
+    void takePageValues(const pages::PageRecord& page);
     // Runs a command that changes the selection; the counts are shown afterwards, also when
     // it failed, and a failure reaches the general error display. Nothing without a catalogue.
     void changeSelection(const std::function<void()>& command);
@@ -220,6 +233,7 @@ private:
     catalogue::ui::DetailsWindow* m_details = nullptr;
     tools::ui::MetaTagPage* m_metaTags = nullptr;
     tools::ui::TFormManuellHilfe* m_assistant = nullptr;
+    pages::ui::SitePagesWindow* m_sitePages = nullptr;
     bool m_tipOnFirstActivation = false;
     // The status report was saved or printed since the last run ended.
     bool m_reportKept = false;

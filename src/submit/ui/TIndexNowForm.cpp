@@ -1,6 +1,7 @@
 #include "submit/ui/TIndexNowForm.h"
 
 #include "base/UiServices.h"
+#include "pages/PageChanges.h"
 #include "site/SiteDocument.h"
 #include "site/SiteRecord.h"
 #include "submit/BackgroundExchange.h"
@@ -42,11 +43,16 @@ TIndexNowForm::TIndexNowForm(base::UiServices& ui, site::SiteDocument& document,
     m_urls->setPlainText(m_document.record().indexNowUrls.join(QLatin1Char('\n')));
     m_sitemap = new QPushButton(tr("Aus &sitemap.xml lesen"), urlBox);
     m_sitemap->setObjectName(QStringLiteral("SitemapButton"));
+    m_changed = new QPushButton(tr("Geänderte Seiten übernehmen"), urlBox);
+    m_changed->setObjectName(QStringLiteral("ChangedPagesButton"));
+    m_changed->setToolTip(tr("Die Seiten, die die letzte Prüfung unter \"Seiten der Site\" "
+                             "neu, geändert oder entfernt fand"));
     m_summary = new QLabel(urlBox);
     m_summary->setObjectName(QStringLiteral("UrlsSummaryLabel"));
     m_summary->setWordWrap(true);
     auto* urlRow = new QHBoxLayout;
     urlRow->addWidget(m_summary, 1);
+    urlRow->addWidget(m_changed);
     urlRow->addWidget(m_sitemap);
     auto* urlLayout = new QVBoxLayout(urlBox);
     urlLayout->addWidget(m_urls, 1);
@@ -73,6 +79,7 @@ TIndexNowForm::TIndexNowForm(base::UiServices& ui, site::SiteDocument& document,
     connect(m_copy, &QPushButton::clicked, this, &TIndexNowForm::copyKey);
     connect(m_check, &QPushButton::clicked, this, &TIndexNowForm::checkKeyFile);
     connect(m_sitemap, &QPushButton::clicked, this, &TIndexNowForm::readSitemap);
+    connect(m_changed, &QPushButton::clicked, this, &TIndexNowForm::takeChangedPages);
     connect(m_stop, &QPushButton::clicked, this, &TIndexNowForm::stop);
     connect(m_urls, &QPlainTextEdit::textChanged, this, &TIndexNowForm::updateSummary);
     connect(m_job.get(), &BackgroundExchange::finished, this, &TIndexNowForm::jobFinished);
@@ -216,16 +223,56 @@ void TIndexNowForm::jobFinished()
             updateSummary();
             return;
         }
-        // The sitemap's addresses join those already listed; duplicates are dropped when the
-        // list is taken.
-        QStringList lines = m_urls->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        for (const QString& url : result.urls)
-            if (!lines.contains(url))
-                lines << url;
-        m_urls->setPlainText(lines.join(QLatin1Char('\n')));
+        addAddresses(result.urls);
         if (!result.problems.isEmpty())
             m_ui.warning(result.problems.join(QLatin1Char('\n')));
     }
+}
+
+int TIndexNowForm::addAddresses(const QStringList& urls)
+{
+    // The new addresses join those already listed; duplicates among what the user typed
+    // are dropped when the list is taken.
+    QStringList lines = m_urls->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    int added = 0;
+    for (const QString& url : urls) {
+        if (lines.contains(url))
+            continue;
+        lines << url;
+        ++added;
+    }
+    if (added > 0)
+        m_urls->setPlainText(lines.join(QLatin1Char('\n')));
+    return added;
+}
+
+void TIndexNowForm::takeChangedPages()
+{
+    const site::PageHistory& history = m_document.record().pageHistory;
+    QString said;
+    if (!history.lastCrawl().isValid()) {
+        said = tr("Die Seiten der Site sind noch nicht geprüft; prüfen Sie sie zuerst unter "
+                  "\"Seiten der Site\".");
+    } else {
+        const QStringList changed = pages::PageChanges::changedInLastCrawl(history);
+        const int added = addAddresses(changed);
+        const int listed = int(changed.size()) - added;
+        if (changed.isEmpty())
+            said = tr("Die letzte Prüfung hat keine neuen, geänderten oder entfernten Seiten "
+                      "gefunden.");
+        else if (added == 0)
+            said = tr("Alle %1 geänderten Seiten der letzten Prüfung stehen schon in der Liste.")
+                       .arg(changed.size());
+        else if (listed == 0)
+            said = tr("%1 geänderte Seiten der letzten Prüfung übernommen.").arg(added);
+        else
+            said = tr("%1 geänderte Seiten der letzten Prüfung übernommen; %2 standen schon in "
+                      "der Liste.")
+                       .arg(added)
+                       .arg(listed);
+    }
+    updateSummary();
+    m_summary->setText(m_summary->text() + QLatin1Char(' ') + said);
 }
 
 void TIndexNowForm::updateSummary()

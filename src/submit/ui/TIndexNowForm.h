@@ -54,6 +54,10 @@ private:
     void copyKey();
     void checkKeyFile();
     void readSitemap();
+    // "Geänderte Seiten übernehmen": the pages the last crawl found new, changed or gone.
+    void takeChangedPages();
+    // Adds the addresses not yet listed; returns how many.
+    int addAddresses(const QStringList& urls);
     void stop();
     void jobFinished();
     void updateSummary();
@@ -75,6 +79,7 @@ private:
     QLabel* m_checkResultLabel = nullptr;
     QPlainTextEdit* m_urls = nullptr;
     QPushButton* m_sitemap = nullptr;
+    QPushButton* m_changed = nullptr;
     QPushButton* m_stop = nullptr;
     QLabel* m_summary = nullptr;
 };

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
 #include <QTextCursor>
@@ -226,9 +227,21 @@ void MetaTagPage::createLayout()
     right->addWidget(outputLabel);
     right->addWidget(m_output, 1);
 
+    // The pages on disk above, those of the site on the web below.
+    auto* sources = new QWidget(this);
+    auto* sourcesLayout = new QVBoxLayout(sources);
+    sourcesLayout->setContentsMargins(0, 0, 0, 0);
+    sourcesLayout->addWidget(m_browser, 1);
+    auto* sitePages = new QPushButton(tr("Seiten der Site …"), sources);
+    sitePages->setObjectName(QStringLiteral("SitePagesButton"));
+    sitePages->setToolTip(tr("Prüft die Seiten der Site im Netz; die META-Angaben einer Seite "
+                             "lassen sich von dort übernehmen"));
+    sourcesLayout->addWidget(sitePages);
+    connect(sitePages, &QPushButton::clicked, this, &MetaTagPage::sitePagesWanted);
+
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     splitter->setChildrenCollapsible(false);
-    splitter->addWidget(m_browser);
+    splitter->addWidget(sources);
     splitter->addWidget(form);
     splitter->setStretchFactor(0, 2);
     splitter->setStretchFactor(1, 3);
@@ -589,6 +602,13 @@ void MetaTagPage::importSiteData(const site::SiteRecord& stored, const QString& 
         setForm(tools::MetaTagSiteImport::apply(form(), stored, categoryText, webtypeText, m_ui));
         monitorTick();
     });
+}
+
+void MetaTagPage::takePageValues(const tools::MetaTagSiteImport::PageValues& page)
+{
+    startMonitor();
+    setForm(tools::MetaTagSiteImport::applyPage(form(), page));
+    monitorTick();
 }
 
 void MetaTagPage::copyTagsToClipboard()

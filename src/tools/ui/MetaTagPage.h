@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tools/MetaTagGenerator.h"
+#include "tools/MetaTagSiteImport.h"
 
 #include <QHash>
 #include <QSet>
@@ -58,6 +59,8 @@ public:
     void importSiteData(const site::SiteRecord& stored, const QString& categoryText,
                         const QString& webtypeText); // "Kenndaten importieren"
     void copyTagsToClipboard();                      // "In Zwischenablage"
+    // A page's values from the "Seiten der Site" window; a field beyond its length is marked.
+    void takePageValues(const tools::MetaTagSiteImport::PageValues& page);
 
     // Reads the META tags of this file into the form, as a double click on its row does.
     void importFile(const QString& path);
@@ -87,6 +90,9 @@ signals:
     void statusText(const QString& text);
     // "Kenndaten importieren": the site description's owner answers with importSiteData.
     void siteDataWanted();
+    // "Seiten der Site …": the window over the site's pages, which hands a page's values
+    // back through takePageValues.
+    void sitePagesWanted();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,8 +1,11 @@
 // The webmaster tools as the main window offers them: the meta-tag page's tool buttons, the
-// assistant for manual submission, and "URL prüfen" beside the site address.
+// assistant for manual submission, "URL prüfen" beside the site address, and the window over
+// the site's pages.
 #include "app/ui/THauptFormular.h"
 
 #include "catalogue/TDataModule1.h"
+#include "pages/CrawlCache.h"
+#include "pages/ui/SitePagesWindow.h"
 #include "site/SiteDocument.h"
 #include "site/ui/SiteDescriptionPage.h"
 #include "tools/ManualAssistant.h"
@@ -24,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -34,6 +38,9 @@
 using pelvaro::app::ui::THauptFormular;
 using pelvaro::base::MessageAnswer;
 using pelvaro::catalogue::TDataModule1;
+using pelvaro::pages::CrawlCache;
+using pelvaro::pages::PageRecord;
+using pelvaro::pages::ui::SitePagesWindow;
 using pelvaro::test::engine;
 using pelvaro::test::ModalDriver;
 using pelvaro::test::onModal;
@@ -209,4 +216,61 @@ TEST_F(MainWindowToolsTest, UrlCheckRefusesBadAddressesAndOpensThePingWindowForG
     button->click();
     EXPECT_TRUE(driver.seen());
     EXPECT_EQ(host, QStringLiteral("127.0.0.1:1"));
+}
+
+// "Seiten der Site" from both pages that work with the site's pages: it shows the last crawl
+// the cache kept, and a page's META values go to the meta-tag page, which comes to the front.
+TEST_F(MainWindowToolsTest, SitePagesOpenFromBothPagesAndHandAPagesMetaValuesOver)
+{
+    open(false);
+    const QString siteFile = TestDirs::root() + QStringLiteral("/beispiel.sit");
+    window->document().SetCurrentSiteFile(siteFile);
+    window->document().record().URLEdit = QStringLiteral("http://www.beispiel.example/");
+    PageRecord start;
+    start.url = QStringLiteral("http://www.beispiel.example/");
+    start.status = 200;
+    start.title = QStringLiteral("Startseite");
+    PageRecord prices;
+    prices.url = QStringLiteral("http://www.beispiel.example/preise.html");
+    prices.status = 200;
+    prices.depth = 1;
+    prices.title = QStringLiteral("Unsere Preise");
+    prices.description = QStringLiteral("Was es kostet");
+    prices.keywords = QStringLiteral("preise, kosten");
+    prices.robotsMeta = QStringLiteral("noindex");
+    start.links = {prices.url};
+    ASSERT_TRUE(CrawlCache::save(CrawlCache::pathFor(siteFile), {start, prices}).isEmpty());
+
+    window->pageControl()->setCurrentIndex(THauptFormular::MetaTagPage);
+    qsizetype shown = 0;
+    {
+        const ModalDriver driver = onModal<SitePagesWindow>([&](SitePagesWindow& pages) {
+            shown = pages.pages().size();
+            pages.reject();
+        });
+        window->metaTagPage().findChild<QPushButton*>(QStringLiteral("SitePagesButton"))->click();
+        EXPECT_TRUE(driver.seen());
+    }
+    EXPECT_EQ(shown, 2);
+
+    window->pageControl()->setCurrentIndex(THauptFormular::AutomaticSubmissionPage);
+    {
+        const ModalDriver driver = onModal<SitePagesWindow>([&](SitePagesWindow& pages) {
+            auto* list = pages.findChild<QTableView*>(QStringLiteral("PageList"));
+            list->setCurrentIndex(list->model()->index(1, 0));
+            pages.findChild<QPushButton*>(QStringLiteral("MetaTagsButton"))->click();
+        });
+        window->toolBar(THauptFormular::AutomaticSubmissionPage)
+            ->findChild<QAction*>(QStringLiteral("SitePagesAction"))
+            ->trigger();
+        EXPECT_TRUE(driver.seen());
+    }
+    EXPECT_FALSE(window->sitePagesWindow()->isVisible());
+    EXPECT_EQ(window->pageControl()->currentIndex(), int(THauptFormular::MetaTagPage));
+    const pelvaro::tools::MetaTagForm form = window->metaTagPage().form();
+    EXPECT_EQ(form.ComboBoxThema, prices.title);
+    EXPECT_EQ(form.MemoBeschreibung, prices.description);
+    EXPECT_EQ(form.MemoKeys, prices.keywords);
+    EXPECT_EQ(form.ComboBoxIndizierung, 2) << "not indexed, links followed";
+    EXPECT_TRUE(ui.shown().empty()) << ui.messageTexts().join(u'|').toStdString();
 }

@@ -138,6 +138,7 @@ TEST_F(ProgramProcess, ScreenshotsOfEveryPageAndWindow)
                              "head-section",
                              "assistant",
                              "ping",
+                             "site-pages",
                              "update-question",
                              "update-progress",
                              "update-info-file",

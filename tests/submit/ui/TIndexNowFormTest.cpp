@@ -1,15 +1,15 @@
 // The IndexNow window against a real local server: the key it makes and keeps, the key file
-// check, the sitemap read into the address list, stopping a hung read, and what OK keeps.
+// check, the sitemap and the last crawl's changed pages read into the address list, stopping a
+// hung read, and what OK keeps.
 #include "submit/ui/TIndexNowForm.h"
 
-#include "site/RecentFileList.h"
+#include "site/PageHistory.h"
 #include "site/SiteDocument.h"
-#include "site/SiteForm.h"
 #include "site/SiteRecord.h"
 #include "submit/IndexNowKey.h"
 
+#include "BareSiteDocument.h"
 #include "ScriptedUiServices.h"
-#include "TestDirs.h"
 #include "TestHttpServer.h"
 
 #include <QLabel>
@@ -21,22 +21,13 @@
 #include <gtest/gtest.h>
 
 using pelvaro::site::SiteDocument;
-using pelvaro::site::SiteRecord;
 using pelvaro::submit::IndexNowKey;
 using pelvaro::submit::ui::TIndexNowForm;
 using pelvaro::test::ScriptedAnswer;
 using pelvaro::test::ScriptedUiServices;
-using pelvaro::test::TestDirs;
 using pelvaro::test::TestHttpServer;
 
 namespace {
-
-class NoForm : public pelvaro::site::SiteForm
-{
-public:
-    void readInto(SiteRecord&) const override {}
-    void showRecord(const SiteRecord&) override {}
-};
 
 class IndexNowFormTest : public ::testing::Test
 {
@@ -57,9 +48,8 @@ protected:
 
     TestHttpServer server;
     ScriptedUiServices ui;
-    NoForm form;
-    pelvaro::site::RecentFileList recent{TestDirs::root() + QStringLiteral("/settings.ini")};
-    SiteDocument document{ui, form, recent};
+    pelvaro::test::BareSiteDocument site{ui};
+    SiteDocument& document = site.document;
 };
 
 } // namespace
@@ -154,4 +144,55 @@ TEST_F(IndexNowFormTest, AHungReadStopsAtOnceAndCancelKeepsTheAddresses)
     window.reject();
     EXPECT_EQ(document.record().indexNowUrls, QStringList{server.url(QStringLiteral("/alt.html"))});
     EXPECT_FALSE(document.SiteModified());
+}
+
+TEST_F(IndexNowFormTest, ChangedPagesOfTheLastCrawlJoinTheListOnce)
+{
+    document.record().indexNowKey = QStringLiteral("vorhandener-Schluessel");
+    const auto address = [this](const char* path) { return server.url(QString::fromLatin1(path)); };
+    TIndexNowForm window(ui, document, {});
+    auto* urls = control<QPlainTextEdit>(window, "UrlsEdit");
+    auto* take = control<QPushButton>(window, "ChangedPagesButton");
+    auto* summary = control<QLabel>(window, "UrlsSummaryLabel");
+    take->click();
+    EXPECT_TRUE(urls->toPlainText().isEmpty());
+    EXPECT_TRUE(summary->text().endsWith(QStringLiteral(
+        "Die Seiten der Site sind noch nicht geprüft; prüfen Sie sie zuerst unter \"Seiten der "
+        "Site\".")))
+        << summary->text().toStdString();
+
+    // Two crawls: one page changed, one stayed, one is new, one is gone, and a new one is
+    // kept out of indexes.
+    pelvaro::site::PageHistory& history = document.record().pageHistory;
+    const QDateTime first(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC);
+    const QDateTime second = first.addDays(7);
+    for (const char* path : {"/alt.html", "/gleich.html", "/weg.html"})
+        history.record(address(path), "eins", {}, {}, first);
+    history.record(address("/alt.html"), "zwei", {}, {}, second);
+    history.record(address("/gleich.html"), "eins", {}, {}, second);
+    history.record(address("/neu.html"), "eins", {}, {}, second);
+    history.record(address("/privat.html"), "eins", {}, {}, second, false);
+    history.recordGone(address("/weg.html"), second);
+
+    urls->setPlainText(address("/neu.html"));
+    take->click();
+    EXPECT_EQ(urls->toPlainText(),
+              address("/neu.html") + u'\n' + address("/alt.html") + u'\n' + address("/weg.html"));
+    EXPECT_TRUE(summary->text().endsWith(QStringLiteral(
+        "2 geänderte Seiten der letzten Prüfung übernommen; 1 standen schon in der Liste.")))
+        << summary->text().toStdString();
+    take->click();
+    EXPECT_EQ(urls->toPlainText().count(u'\n'), 2) << "nothing twice";
+    EXPECT_TRUE(summary->text().endsWith(
+        QStringLiteral("Alle 3 geänderten Seiten der letzten Prüfung stehen schon in der Liste.")))
+        << summary->text().toStdString();
+
+    // A crawl that found nothing new says so.
+    const QDateTime third = second.addDays(7);
+    history.record(address("/alt.html"), "zwei", {}, {}, third);
+    take->click();
+    EXPECT_TRUE(summary->text().endsWith(QStringLiteral(
+        "Die letzte Prüfung hat keine neuen, geänderten oder entfernten Seiten gefunden.")))
+        << summary->text().toStdString();
+    EXPECT_FALSE(document.SiteModified()) << "the list is the site's once OK takes it";
 }
