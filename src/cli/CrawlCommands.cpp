@@ -145,7 +145,7 @@ CrawlResult CrawlCommands::crawlSite(const QString& path, site::SiteRecord& reco
 {
     const QString cachePath = pages::CrawlCache::pathFor(path);
     pages::CrawlSettings asked = settings;
-    asked.earlier = pages::CrawlCache::byAddress(pages::CrawlCache::load(cachePath));
+    asked.earlier = pages::CrawlCache::earlier(cachePath);
     pages::Crawler crawler(asked);
     // Progress only where someone watches it; a script's log gets the result alone.
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
@@ -160,11 +160,7 @@ CrawlResult CrawlCommands::crawlSite(const QString& path, site::SiteRecord& reco
         m_err << '\n';
         m_err.flush();
     }
-    if (result.end == CrawlResult::End::Refused)
-        return result;
-    pages::Crawler::finish(result, record.pageHistory, result.finished);
-    // The cache only speeds the next crawl up; a cache that cannot be written costs that.
-    if (const QString failure = pages::CrawlCache::save(cachePath, result.pages);
+    if (const QString failure = pages::Crawler::file(result, record.pageHistory, cachePath);
         !failure.isEmpty())
         error(QStringLiteral("Die Seiten für die nächste Prüfung können nicht zwischengespeichert "
                              "werden (%1): %2")

@@ -105,6 +105,11 @@ QHash<QString, PageRecord> CrawlCache::byAddress(const QList<PageRecord>& pages)
     return byUrl;
 }
 
+QHash<QString, PageRecord> CrawlCache::earlier(const QString& path)
+{
+    return path.isEmpty() ? QHash<QString, PageRecord>() : byAddress(load(path));
+}
+
 QString CrawlCache::save(const QString& path, const QList<PageRecord>& pages)
 {
     QByteArray data;

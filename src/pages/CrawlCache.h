@@ -21,6 +21,8 @@ public:
     // Empty when the file is missing, damaged or from another version.
     static QList<PageRecord> load(const QString& path);
     static QHash<QString, PageRecord> byAddress(const QList<PageRecord>& pages);
+    // The cached pages by address, for CrawlSettings::earlier; none for an empty path.
+    static QHash<QString, PageRecord> earlier(const QString& path);
     // The reason (German) when it cannot be written, else empty.
     static QString save(const QString& path, const QList<PageRecord>& pages);
 };

@@ -45,8 +45,7 @@ void CrawlJob::run(CrawlSettings settings, site::PageHistory history, const QStr
 {
     // The last crawl's pages make the requests conditional; a cache of many thousand pages
     // takes a moment to read, so it is read here.
-    if (!cachePath.isEmpty())
-        settings.earlier = CrawlCache::byAddress(CrawlCache::load(cachePath));
+    settings.earlier = CrawlCache::earlier(cachePath);
     Crawler crawler(settings);
     {
         std::lock_guard lock(m_mutex);
@@ -61,11 +60,7 @@ void CrawlJob::run(CrawlSettings settings, site::PageHistory history, const QStr
         m_crawler = nullptr;
     }
     // As after a crawl from the command line: a cancelled crawl still tells what it saw.
-    if (outcome.result.end != CrawlResult::End::Refused) {
-        Crawler::finish(outcome.result, history, outcome.result.finished);
-        if (!cachePath.isEmpty())
-            outcome.cacheFailure = CrawlCache::save(cachePath, outcome.result.pages);
-    }
+    outcome.cacheFailure = Crawler::file(outcome.result, history, cachePath);
     outcome.history = std::move(history);
     {
         std::lock_guard lock(m_mutex);

@@ -1,5 +1,6 @@
 #include "pages/Crawler.h"
 
+#include "pages/CrawlCache.h"
 #include "pages/PageAddress.h"
 #include "pages/PageAudit.h"
 #include "pages/PageChanges.h"
@@ -591,6 +592,14 @@ void Crawler::finish(CrawlResult& result, site::PageHistory& history, const QDat
 {
     PageAudit::run(result.pages, result.siteHasSitemap);
     PageChanges::apply(result.pages, history, now);
+}
+
+QString Crawler::file(CrawlResult& result, site::PageHistory& history, const QString& cachePath)
+{
+    if (result.end == CrawlResult::End::Refused)
+        return {};
+    finish(result, history, result.finished);
+    return cachePath.isEmpty() ? QString() : CrawlCache::save(cachePath, result.pages);
 }
 
 QString Crawler::summary(const CrawlResult& result)

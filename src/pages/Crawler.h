@@ -104,6 +104,11 @@ public:
     // What follows the fetching: the audit of every page, and which pages changed since the
     // history last saw them (the history brought up to date). `now` is the crawl's time.
     static void finish(CrawlResult& result, site::PageHistory& history, const QDateTime& now);
+    // What every crawl of a site file does after the fetching, unless it was refused:
+    // finish() at the crawl's end, and the pages into the cache file for the next crawl
+    // (CrawlCache; none for an empty path). The reason the cache could not be written, else
+    // empty: it only costs the next crawl its conditional requests.
+    static QString file(CrawlResult& result, site::PageHistory& history, const QString& cachePath);
     // The summary line of a crawl's end, German ("412 Seiten geprüft, 3 geändert, …").
     static QString summary(const CrawlResult& result);
 
