@@ -11,6 +11,7 @@
 #include "submit/KeepAliveExchange.h"
 #include "submit/SitemapReader.h"
 
+#include <QLocale>
 #include <QSet>
 #include <QUrl>
 
@@ -94,6 +95,14 @@ PageAnswer pageAnswer(const KeepAliveExchange::Answer& answer)
     page.lastModified = QString::fromLatin1(answer.header("last-modified"));
     page.body = answer.body;
     return page;
+}
+
+// "1 Sekunde", "0,5 Sekunden": a robots.txt may ask for fractions.
+QString secondsText(double seconds)
+{
+    const QString number = QLocale(QLocale::German).toString(seconds, 'g', 4);
+    return seconds == 1.0 ? number + QStringLiteral(" Sekunde")
+                          : number + QStringLiteral(" Sekunden");
 }
 
 QString megabytes(qsizetype bytes)
@@ -414,14 +423,13 @@ bool Crawler::readRobots(KeepAliveExchange& exchange, CrawlResult& result)
         const double seconds = std::min(*delay, CrawlSettings::MostCrawlDelay);
         run.delay =
             std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-        result.notes << (*delay > CrawlSettings::MostCrawlDelay
-                             ? QStringLiteral("robots.txt verlangt %1 Sekunden Pause zwischen "
-                                              "zwei Abrufen; die Prüfung wartet %2 Sekunden.")
-                                   .arg(*delay)
-                                   .arg(seconds)
-                             : QStringLiteral("robots.txt verlangt %1 Sekunden Pause zwischen "
-                                              "zwei Abrufen.")
-                                   .arg(*delay));
+        const QString asked = QStringLiteral("robots.txt verlangt %1 Pause zwischen zwei Abrufen")
+                                  .arg(secondsText(*delay));
+        if (*delay > CrawlSettings::MostCrawlDelay)
+            result.notes
+                << asked + QStringLiteral("; die Prüfung wartet %1.").arg(secondsText(seconds));
+        else
+            result.notes << asked + QLatin1Char('.');
     }
     return true;
 }

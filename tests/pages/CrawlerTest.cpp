@@ -285,3 +285,29 @@ TEST_F(CrawlerTest, RefusesUnusableSettings)
     }
     EXPECT_TRUE(server.requests().isEmpty());
 }
+
+// The pause a robots.txt asks for is said in the crawl's notes, shortened where it would make
+// the crawl take hours.
+TEST_F(CrawlerTest, SaysThePauseRobotsTxtAsksFor)
+{
+    server.script("/", page("Start"));
+    const struct
+    {
+        const char* robots;
+        const char* note;
+    } cases[] = {
+        {"User-agent: *\nCrawl-delay: 1\n", "robots.txt verlangt 1 Sekunde Pause zwischen zwei "
+                                            "Abrufen."},
+        {"User-agent: *\nCrawl-delay: 0.5\n", "robots.txt verlangt 0,5 Sekunden Pause zwischen "
+                                              "zwei Abrufen."},
+        {"User-agent: Pelvaro\nCrawl-delay: 30\n",
+         "robots.txt verlangt 30 Sekunden Pause zwischen zwei Abrufen; die Prüfung wartet 5 "
+         "Sekunden."},
+    };
+    for (const auto& c : cases) {
+        server.script("/robots.txt", ScriptedAnswer::ok(c.robots));
+        const CrawlResult result = crawl();
+        EXPECT_TRUE(result.notes.contains(QString::fromUtf8(c.note)))
+            << notes(result).toStdString();
+    }
+}

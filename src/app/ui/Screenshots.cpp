@@ -366,7 +366,7 @@ int renderSitePagesPicture(THauptFormular& mainWindow, const QString& directory)
         result.pages[changed].lastChanged = crawled;
     }
     pages::PageAudit::run(result.pages, true);
-    result.notes << QStringLiteral("robots.txt verlangt 1 Sekunden Pause zwischen zwei Abrufen.");
+    result.notes << QStringLiteral("robots.txt verlangt 1 Sekunde Pause zwischen zwei Abrufen.");
 
     pages::ui::SitePagesWindow window(mainWindow.ui(), sample.document, &mainWindow);
     window.showCrawl(result);
