@@ -11,7 +11,7 @@ namespace pelvaro::pages {
 
 namespace {
 
-constexpr quint32 Magic = 0x50435731; // "PCW1"
+constexpr quint32 Magic = 0x50435732; // "PCW2": little-endian
 // A cache file of more than this is not ours to unpack.
 constexpr qsizetype MaxFileBytes = 512 * 1024 * 1024;
 
@@ -80,6 +80,7 @@ QList<PageRecord> CrawlCache::load(const QString& path)
     const QByteArray data = qUncompress(packed);
     QDataStream in(data);
     in.setVersion(QDataStream::Qt_6_4);
+    in.setByteOrder(QDataStream::LittleEndian);
     quint32 magic = 0;
     quint32 count = 0;
     in >> magic >> count;
@@ -116,6 +117,8 @@ QString CrawlCache::save(const QString& path, const QList<PageRecord>& pages)
     {
         QDataStream out(&data, QIODevice::WriteOnly);
         out.setVersion(QDataStream::Qt_6_4);
+        // The machine's own order: texts are written as they lie in memory, not swapped.
+        out.setByteOrder(QDataStream::LittleEndian);
         out << Magic << quint32(pages.size());
         for (const PageRecord& page : pages)
             out << page;

@@ -3,7 +3,7 @@
 # by pelvaro-cli with 8 connections. Prints, for 1,000 and 10,000 pages as the generator
 # writes them (about 0.4 KB each) and for 1,000 pages padded to 30 KB (the weight of an
 # ordinary page), the wall time, CPU time and peak memory of a first crawl and of a re-crawl
-# that nginx answers with 304.
+# that nginx answers with 304 (medians of five rounds; each first crawl without the cache).
 #   tests/benchmarks/crawl_figures.sh [BUILD_DIR]   (default build/dev; needs nginx)
 set -euo pipefail
 build=$(realpath "${1:-build/dev}")
@@ -33,6 +33,12 @@ crawl() { # crawl SITE ARGS...: prints wall seconds and peak KB
     cat "$work/time"
 }
 
+# median "WALL KB USER SYS"...: the line of the median wall time, as "W s (CPU U+S s, KB KB)"
+median() {
+    printf '%s\n' "$@" | sort -n | sed -n "$(( ($# + 1) / 2 ))p" |
+        awk '{ printf "%s s (CPU %s+%s s, %s KB Spitze)", $1, $3, $4, $2 }'
+}
+
 mkdir -p "$work/home"
 cp -r "$build/daten" "$work/home/"
 export XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
@@ -49,8 +55,13 @@ for size in 1000:0 10000:0 1000:30; do
     rm -f "$work/s$pages.sit"
     "$cli" --home "$work/home" site new "$work/s$pages.sit" --from "$work/site.json"
     limit=$((pages * 2))
-    read -r wall1 kb1 u1 s1 < <(crawl "$work/s$pages.sit" --parallel 8 --max-pages $limit)
-    read -r wall2 kb2 u2 s2 < <(crawl "$work/s$pages.sit" --parallel 8 --max-pages $limit)
-    echo "$pages Seiten (${kb:-0} KB aufgefüllt), 8 Verbindungen: erste Prüfung ${wall1} s (CPU ${u1}+${s1} s, ${kb1} KB Spitze)," \
-         "erneute mit 304 ${wall2} s (CPU ${u2}+${s2} s, ${kb2} KB Spitze)"
+    sync
+    firsts=() agains=()
+    for round in 1 2 3 4 5; do
+        rm -rf "$work/cache"
+        firsts+=("$(crawl "$work/s$pages.sit" --parallel 8 --max-pages $limit)")
+        agains+=("$(crawl "$work/s$pages.sit" --parallel 8 --max-pages $limit)")
+    done
+    echo "$pages Seiten (${kb} KB aufgefüllt), 8 Verbindungen, Median aus 5:" \
+         "erste Prüfung $(median "${firsts[@]}"), erneute mit 304 $(median "${agains[@]}")"
 done
