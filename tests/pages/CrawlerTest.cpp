@@ -311,3 +311,18 @@ TEST_F(CrawlerTest, SaysThePauseRobotsTxtAsksFor)
             << notes(result).toStdString();
     }
 }
+
+// A start address that redirects to itself, or on to another host, is recorded as the
+// redirect it is, and the crawl says why it went no further.
+TEST_F(CrawlerTest, AStartRedirectInACircleOrAwayEndsTheCrawlWithItsReason)
+{
+    for (const QByteArray& location : {QByteArray("/"), QByteArray("https://anders.example/")}) {
+        server.script("/", ScriptedAnswer::status("HTTP/1.0 301 Moved Permanently",
+                                                  {"Location: " + location}));
+        const CrawlResult result = crawl();
+        ASSERT_EQ(result.pages.size(), 1) << location.toStdString();
+        EXPECT_EQ(result.pages.front().problemIds(), QStringList{QStringLiteral("umleitung")});
+        EXPECT_TRUE(notes(result).contains(QStringLiteral("Die Startseite leitet nach")))
+            << notes(result).toStdString();
+    }
+}
