@@ -75,9 +75,8 @@ QString section(const QString& heading)
     return part.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
-} // namespace
-
-QString CliHelp::usage()
+// The call and the global options.
+QString usageHead()
 {
     return QStringLiteral(
         "Aufruf: pelvaro-cli [--home VERZEICHNIS] BEFEHL ...\n"
@@ -89,7 +88,13 @@ QString CliHelp::usage()
         "                       die Einstellungen liegen dann ebenfalls dort\n"
         "  --help, -h           diese Hilfe; hinter einem Befehl die Hilfe des Befehls\n"
         "\n"
-        "Befehle:\n"
+        "Befehle:\n");
+}
+
+// The commands for the site file and its pages.
+QString siteCommands()
+{
+    return QStringLiteral(
         "  site new DATEI.sit [--from DATEI.json]\n"
         "        legt eine Site-Info-Datei aus JSON an (ohne --from von der Standardeingabe).\n"
         "        Schlüssel sind die Feldnamen (FirstNameEdit ... productsEdit, ageEdit,\n"
@@ -114,7 +119,13 @@ QString CliHelp::usage()
         "        Strg+C beendet die Prüfung; das Bisherige wird gespeichert, Status 130.\n"
         "  site value DATEI.sit N [--service NR]\n"
         "        gibt den Wert der Feldnummer N (1 bis 46) aus. Die Feldnummer 7, die Kategorie\n"
-        "        im Wortlaut eines Suchdienstes, braucht --service mit dessen Nummer.\n"
+        "        im Wortlaut eines Suchdienstes, braucht --service mit dessen Nummer.\n");
+}
+
+// The commands for the catalogue and the selection.
+QString catalogueCommands()
+{
+    return QStringLiteral(
         "  catalogue import QUELLVERZEICHNIS\n"
         "        baut den Katalog in daten/ aus dba.csv, dbc.csv und dbd.csv neu auf.\n"
         "  catalogue counts\n"
@@ -126,7 +137,13 @@ QString CliHelp::usage()
         "        zeigt den Filterausdruck, den der Filter-Dialog für diese Häkchen bildet, und\n"
         "        die Zahl der passenden Einträge (Treffer=N); ändert nichts.\n"
         "  catalogue select --all | --none | --nr N[,N...] | --filter AUSDRUCK\n"
-        "        wählt alle, keine, die genannten oder die zum Filter passenden Suchdienste.\n"
+        "        wählt alle, keine, die genannten oder die zum Filter passenden Suchdienste.\n");
+}
+
+// The commands for a run and IndexNow.
+QString submitCommands()
+{
+    return QStringLiteral(
         "  prepare DATEI.sit\n"
         "        zeigt, was eine Anmeldung senden würde (SEND-Zeilen und Fehlerzeilen), ohne zu\n"
         "        senden und ohne den Katalog zu ändern; die Adressen so, wie sie gesendet\n"
@@ -166,7 +183,13 @@ QString CliHelp::usage()
         "        den Schlüssel enthält (ein Zeilenende danach ist erlaubt), 2, wenn sie fehlt\n"
         "        oder anderes enthält, 3, wenn der Server nicht antwortet. Proxy, Zeitlimit\n"
         "        und zusätzliche Zertifikate kommen aus den Einstellungen; --proxy und\n"
-        "        --ca-file ersetzen sie für diesen Aufruf.\n"
+        "        --ca-file ersetzen sie für diesen Aufruf.\n");
+}
+
+// The commands for the demo farm, reports, selections and the webmaster tools.
+QString toolCommands()
+{
+    return QStringLiteral(
         "  demo-server [--port P] [--delay MS] [--verbose] [--ca-out DATEI.pem]\n"
         "              [--site HOST=ORDNER]...\n"
         "        startet Demo-Suchdienste auf 127.0.0.1, auch als Proxy nutzbar (auch für\n"
@@ -229,6 +252,13 @@ QString CliHelp::usage()
         "       (429-Wartezeit, fehlende IndexNow-Schlüsseldatei)\n"
         "  3    erledigt, aber jeder Dienst scheiterte\n"
         "  130  durch Strg+C abgebrochen, nachdem die bisherigen Ergebnisse gespeichert wurden\n");
+}
+
+} // namespace
+
+QString CliHelp::usage()
+{
+    return usageHead() + siteCommands() + catalogueCommands() + submitCommands() + toolCommands();
 }
 
 QString CliHelp::commandHelp(const QString& command)

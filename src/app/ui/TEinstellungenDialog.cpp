@@ -2,6 +2,7 @@
 
 #include "base/SettingsStore.h"
 #include "base/UiServices.h"
+#include "base/ui/DialogButtons.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -88,30 +89,16 @@ TEinstellungenDialog::TEinstellungenDialog(base::UiServices& ui, base::Settings&
 
     QGroupBox* proxy = createProxyGroup();
 
-    auto* ok = new QPushButton(tr("&OK"), this);
-    ok->setObjectName(QStringLiteral("OkButton"));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(tr("&Abbrechen"), this);
-    cancel->setObjectName(QStringLiteral("CancelButton"));
-    auto* help = new QPushButton(tr("&Hilfe"), this);
-    help->setObjectName(QStringLiteral("HelpButton"));
-    help->setAutoDefault(false);
-    connect(ok, &QPushButton::clicked, this, &TEinstellungenDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(help, &QPushButton::clicked, this,
+    const base::ui::DialogButtons buttons(this);
+    connect(buttons.ok, &QPushButton::clicked, this, &TEinstellungenDialog::accept);
+    connect(buttons.help, &QPushButton::clicked, this,
             [this] { m_ui.ShowHelp(ProgramOptions::HelpContext); });
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    buttons->addWidget(help);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(general);
     layout->addWidget(proxy);
     layout->addSpacing(4);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     // Filled once: filling again whenever the dialog becomes active would throw away what

@@ -153,39 +153,7 @@ CatalogueListPanel::CatalogueListPanel(base::UiServices& ui, store::TableCursor&
     connect(m_searchTimer, &QTimer::timeout, this,
             [this] { m_ui.guarded([this] { runSearch(); }); });
 
-    m_grid->setObjectName(QStringLiteral("OvcDbTable") + suffix);
-    if (listNumber == 1)
-        m_grid->setToolTip(tr("Doppelklicken Sie auf einen Eintrag, um ihn auszuwählen"));
-    m_grid->setModel(new GridColumns(m_model, this));
-    m_grid->setItemDelegate(new ListDelegate(m_grid));
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->setTabKeyNavigation(false);
-    m_grid->setWordWrap(false);
-    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_grid->verticalHeader()->hide();
-    m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_grid->verticalHeader()->setDefaultSectionSize(qMax(18, m_grid->fontMetrics().height() + 4));
-    m_grid->horizontalHeader()->setHighlightSections(false);
-    m_grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    // The glyph columns are narrower than the style's smallest section.
-    m_grid->horizontalHeader()->setMinimumSectionSize(8);
-    m_grid->horizontalHeader()->setStretchLastSection(isSubmissionList(listNumber));
-    const QList<int> visible = visibleColumns(listNumber);
-    for (int column = 0; column < m_model->columnCount(); ++column)
-        m_grid->setColumnHidden(column, !visible.contains(column));
-    resetColumnWidths();
-
-    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& now) {
-                if (!m_selecting && now.isValid())
-                    m_ui.guarded([this, row = now.row()] { gridRowChosen(row); });
-            });
-    connect(m_grid, &QAbstractItemView::doubleClicked, this, [this] { emit rowDoubleClicked(); });
-    connect(m_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        emit contextMenuRequested(m_grid->viewport()->mapToGlobal(pos));
-    });
+    setUpGrid(suffix);
 
     auto* bar = new QHBoxLayout;
     bar->addWidget(sortLabel);
@@ -214,6 +182,45 @@ CatalogueListPanel::CatalogueListPanel(base::UiServices& ui, store::TableCursor&
 
     showCursorOrder();
     followCursor();
+}
+
+// The list itself: one row per service, the columns of this list, the row that follows the
+// cursor, and what a double-click and the context menu ask for.
+void CatalogueListPanel::setUpGrid(const QString& suffix)
+{
+    m_grid->setObjectName(QStringLiteral("OvcDbTable") + suffix);
+    if (m_listNumber == 1)
+        m_grid->setToolTip(tr("Doppelklicken Sie auf einen Eintrag, um ihn auszuwählen"));
+    m_grid->setModel(new GridColumns(m_model, this));
+    m_grid->setItemDelegate(new ListDelegate(m_grid));
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setTabKeyNavigation(false);
+    m_grid->setWordWrap(false);
+    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_grid->verticalHeader()->hide();
+    m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_grid->verticalHeader()->setDefaultSectionSize(qMax(18, m_grid->fontMetrics().height() + 4));
+    m_grid->horizontalHeader()->setHighlightSections(false);
+    m_grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // The glyph columns are narrower than the style's smallest section.
+    m_grid->horizontalHeader()->setMinimumSectionSize(8);
+    m_grid->horizontalHeader()->setStretchLastSection(isSubmissionList(m_listNumber));
+    const QList<int> visible = visibleColumns(m_listNumber);
+    for (int column = 0; column < m_model->columnCount(); ++column)
+        m_grid->setColumnHidden(column, !visible.contains(column));
+    resetColumnWidths();
+
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& now) {
+                if (!m_selecting && now.isValid())
+                    m_ui.guarded([this, row = now.row()] { gridRowChosen(row); });
+            });
+    connect(m_grid, &QAbstractItemView::doubleClicked, this, [this] { emit rowDoubleClicked(); });
+    connect(m_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        emit contextMenuRequested(m_grid->viewport()->mapToGlobal(pos));
+    });
 }
 
 CatalogueListPanel::~CatalogueListPanel()

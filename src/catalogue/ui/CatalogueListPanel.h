@@ -78,6 +78,7 @@ signals:
     void currentChanged();
 
 private:
+    void setUpGrid(const QString& suffix);
     QWidget* createNavigator();
     QToolButton* navigatorButton(QWidget* navigator, const QString& objectName, const QString& tip,
                                  int shape);

@@ -1,6 +1,7 @@
 #include "catalogue/ui/TFilterBox.h"
 
 #include "base/UiServices.h"
+#include "base/ui/DialogButtons.h"
 #include "catalogue/CatalogueTableModel.h"
 #include "catalogue/FilterCriteria.h"
 
@@ -160,25 +161,13 @@ QLayout* TFilterBox::buildDateRow()
 
 QLayout* TFilterBox::buildButtons()
 {
-    auto* ok = new QPushButton(tr("&OK"), this);
-    ok->setObjectName(QStringLiteral("OkButton"));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(tr("&Abbrechen"), this);
-    cancel->setObjectName(QStringLiteral("CancelButton"));
-    auto* help = new QPushButton(tr("&Hilfe"), this);
-    help->setObjectName(QStringLiteral("HelpButton"));
-    help->setAutoDefault(false);
-    cancel->setAutoDefault(false);
-    connect(ok, &QPushButton::clicked, this, &TFilterBox::onOk);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(help, &QPushButton::clicked, this, [this] { m_ui.ShowHelp(HelpContext); });
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    for (QPushButton* button : {ok, cancel, help}) {
+    const base::ui::DialogButtons buttons(this);
+    buttons.cancel->setAutoDefault(false);
+    connect(buttons.ok, &QPushButton::clicked, this, &TFilterBox::onOk);
+    connect(buttons.help, &QPushButton::clicked, this, [this] { m_ui.ShowHelp(HelpContext); });
+    for (QPushButton* button : {buttons.ok, buttons.cancel, buttons.help})
         button->setMinimumWidth(88);
-        buttons->addWidget(button);
-    }
-    return buttons;
+    return buttons.row;
 }
 
 QStatusBar* TFilterBox::buildStatusBar()

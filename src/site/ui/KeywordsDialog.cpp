@@ -1,6 +1,7 @@
 #include "site/ui/KeywordsDialog.h"
 
 #include "base/UiServices.h"
+#include "base/ui/DialogButtons.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -37,29 +38,15 @@ KeywordsDialog::KeywordsDialog(base::UiServices& ui, QWidget* parent) : QDialog(
     for (int column = 1; column < KeywordEditor::FieldCount / rowsPerColumn; ++column)
         grid->setColumnMinimumWidth(column * 2, 24);
 
-    auto* ok = new QPushButton(tr("&OK"), this);
-    ok->setObjectName(QStringLiteral("OkButton"));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(tr("&Abbrechen"), this);
-    cancel->setObjectName(QStringLiteral("CancelButton"));
-    auto* help = new QPushButton(tr("&Hilfe"), this);
-    help->setObjectName(QStringLiteral("HelpButton"));
-    help->setAutoDefault(false);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(help, &QPushButton::clicked, this,
+    const base::ui::DialogButtons buttons(this);
+    connect(buttons.ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(buttons.help, &QPushButton::clicked, this,
             [this] { m_ui.ShowHelp(KeywordEditor::HelpContext); });
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    buttons->addWidget(help);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addSpacing(6);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
