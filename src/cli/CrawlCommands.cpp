@@ -1,6 +1,7 @@
 #include "cli/CrawlCommands.h"
 
 #include "cli/ConnectionOptions.h"
+#include "cli/IndexNowCommands.h"
 #include "cli/InterruptWatch.h"
 
 #include "base/SettingsStore.h"
@@ -298,9 +299,7 @@ int CrawlCommands::indexNowSubmit(const QStringList& arguments)
         return fail(read.message);
     site::SiteRecord& record = read.record;
     if (!submit::IndexNowKey::isValid(record.indexNowKey))
-        return fail(QStringLiteral("Die Datei %1 enthält noch keinen IndexNow-Schlüssel. Legen "
-                                   "Sie ihn an mit: pelvaro-cli indexnow key %1")
-                        .arg(path));
+        return fail(IndexNowCommands::noKeyText(path));
     pages::CrawlSettings settings;
     if (const QString problem = crawlSettings(parser, options, record, settings);
         !problem.isEmpty())

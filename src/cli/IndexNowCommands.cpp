@@ -14,6 +14,13 @@ namespace pelvaro::cli {
 
 using submit::IndexNowKey;
 
+QString IndexNowCommands::noKeyText(const QString& path)
+{
+    return QStringLiteral("Die Datei %1 enthält noch keinen IndexNow-Schlüssel. Legen Sie ihn an "
+                          "mit: pelvaro-cli indexnow key %1")
+        .arg(path);
+}
+
 int IndexNowCommands::run(const QStringList& arguments)
 {
     const QString sub = arguments.value(0);
@@ -71,9 +78,7 @@ int IndexNowCommands::check(const QStringList& arguments)
     if (read.failure != site::SiteFile::Failure::None)
         return fail(read.message);
     if (read.record.indexNowKey.isEmpty())
-        return fail(QStringLiteral("Die Datei %1 enthält noch keinen IndexNow-Schlüssel. Legen "
-                                   "Sie ihn an mit: pelvaro-cli indexnow key %1")
-                        .arg(path));
+        return fail(IndexNowCommands::noKeyText(path));
     base::SettingsStore store(m_settingsFile);
     store.LoadSettings();
     const submit::ConnectionSettings connection =

@@ -24,6 +24,9 @@ public:
 
     int run(const QStringList& arguments);
 
+    // What a command that needs the site's key says when the file has none.
+    static QString noKeyText(const QString& path);
+
 private:
     // Prints the key, creating and saving one when the file has none (or an unusable one).
     int key(const QStringList& arguments);
