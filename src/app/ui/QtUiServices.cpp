@@ -73,6 +73,12 @@ QString kindName(base::MessageKind kind)
 
 QtUiServices::QtUiServices() = default;
 
+QWidget* QtUiServices::dialogParent() const
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal && modal->isVisible() ? modal : m_parent.data();
+}
+
 QtUiServices::~QtUiServices()
 {
     closeWindows();
@@ -102,7 +108,7 @@ base::MessageAnswer QtUiServices::showMessage(base::MessageKind kind, const QStr
         return ok ? base::MessageAnswer::Ok : base::MessageAnswer::Yes;
     }
     const NoticeStepsAside aside(*this);
-    const std::unique_ptr<QMessageBox> box = messageBox(kind, title, text, buttons, m_parent);
+    const std::unique_ptr<QMessageBox> box = messageBox(kind, title, text, buttons, dialogParent());
     box->exec();
     switch (box->buttonRole(box->clickedButton())) {
     case QMessageBox::YesRole:
@@ -205,7 +211,7 @@ std::optional<QString> QtUiServices::getOpenFileName(const base::FileDialogReque
         return std::nullopt;
     }
     const NoticeStepsAside aside(*this);
-    std::unique_ptr<QFileDialog> dialog(makeDialog(m_parent, request));
+    std::unique_ptr<QFileDialog> dialog(makeDialog(dialogParent(), request));
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
@@ -229,7 +235,7 @@ QtUiServices::getSaveFileChoice(const base::FileDialogRequest& request)
         return std::nullopt;
     }
     const NoticeStepsAside aside(*this);
-    std::unique_ptr<QFileDialog> dialog(makeDialog(m_parent, request));
+    std::unique_ptr<QFileDialog> dialog(makeDialog(dialogParent(), request));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
@@ -250,7 +256,7 @@ std::optional<base::PrintChoice> QtUiServices::choosePrinter(const base::PrintRe
     // Only a carrier for the dialog's answer; the caller prints on a printer of its own.
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(request.jobName);
-    QPrintDialog dialog(&printer, m_parent);
+    QPrintDialog dialog(&printer, dialogParent());
     dialog.setObjectName(QStringLiteral("PrintDialog"));
     if (!request.title.isEmpty())
         dialog.setWindowTitle(request.title);
@@ -287,7 +293,7 @@ std::optional<QString> QtUiServices::chooseFont(const QString& title, const QStr
     const NoticeStepsAside aside(*this);
     QFont font;
     font.fromString(current);
-    QFontDialog dialog(font, m_parent);
+    QFontDialog dialog(font, dialogParent());
     dialog.setObjectName(QStringLiteral("FontDialog"));
     dialog.setWindowTitle(title);
     if (dialog.exec() != QDialog::Accepted)

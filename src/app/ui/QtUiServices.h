@@ -23,6 +23,10 @@ public:
 
     // Boxes and dialogs are centred on this window while it exists.
     void setDialogParent(QWidget* parent) { m_parent = parent; }
+    // The window a box or dialog belongs to: the modal window the user works in (the report,
+    // the page check), else the main window. Parented to the main window, a print dialog
+    // asked for from the report window lifts the main window above the report.
+    QWidget* dialogParent() const;
     // For runs nobody watches (a smoke test of the start): every box is written to standard
     // error and answered with its default button, file, print and font dialogs count as
     // cancelled and no browser is started, so nothing ever waits for a person.

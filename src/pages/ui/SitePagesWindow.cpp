@@ -197,7 +197,7 @@ SitePagesWindow::~SitePagesWindow() = default;
 
 QLayout* SitePagesWindow::createCrawlRow()
 {
-    m_start = new QPushButton(tr("Prüfung &starten"), this);
+    m_start = new QPushButton(tr("&Prüfung starten"), this);
     m_start->setObjectName(QStringLiteral("StartButton"));
     m_start->setDefault(true);
     m_stop = new QPushButton(tr("Anhal&ten"), this);

@@ -415,3 +415,25 @@ TEST(HelpWindow, IsPlacedWholeOnTheScreen)
               QRect(900, 10, 100, 100))
         << "a second screen";
 }
+
+// A box asked for while a modal window is open (the report window over the main window)
+// belongs to that window, not to the main window it would otherwise lift above the report.
+TEST(QtUiServices, ABoxBelongsToTheModalWindowItWasAskedFrom)
+{
+    QtUiServices ui;
+    QWidget main;
+    main.show();
+    ui.setDialogParent(&main);
+    QDialog report(&main);
+    QWidget* boxParent = nullptr;
+    const ModalDriver reportDriver = onModal<QDialog>([&](QDialog& shown) {
+        const ModalDriver boxDriver = onModal<QMessageBox>([&](QMessageBox& box) {
+            boxParent = box.parentWidget();
+            box.reject();
+        });
+        ui.information(QStringLiteral("Die Datei wurde gespeichert."));
+        shown.reject();
+    });
+    report.exec();
+    EXPECT_EQ(boxParent, &report);
+}
