@@ -15,7 +15,6 @@
 #include "site/SiteFile.h"
 #include "site/SiteRecord.h"
 #include "site/SubmissionLedger.h"
-#include "submit/HttpExchange.h"
 #include "submit/IndexNowKey.h"
 #include "submit/IndexNowKeyCheck.h"
 #include "submit/IndexNowSubmission.h"
@@ -131,9 +130,6 @@ QString CrawlCommands::crawlSettings(const QCommandLineParser& parser, const Cra
     store.LoadSettings();
     settings.connection =
         submit::ConnectionSettings::from(store.settings(), options.connection.overrides(parser));
-    if (const QString problem = submit::HttpExchange::checkCaFile(settings.connection.caFile);
-        !problem.isEmpty())
-        return problem;
     settings.siteAddress = record.URLEdit;
     settings.maxPages = *maxPages;
     settings.parallel = *parallel;
@@ -163,9 +159,7 @@ CrawlResult CrawlCommands::crawlSite(const QString& path, site::SiteRecord& reco
     }
     if (const QString failure = pages::Crawler::file(result, record.pageHistory, cachePath);
         !failure.isEmpty())
-        error(QStringLiteral("Die Seiten für die nächste Prüfung können nicht zwischengespeichert "
-                             "werden (%1): %2")
-                  .arg(cachePath, failure));
+        error(failure);
     return result;
 }
 

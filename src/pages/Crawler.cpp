@@ -8,6 +8,7 @@
 #include "pages/RobotsTxt.h"
 
 #include "base/AppInfo.h"
+#include "submit/HttpExchange.h"
 #include "submit/KeepAliveExchange.h"
 #include "submit/SitemapReader.h"
 
@@ -155,6 +156,9 @@ QString CrawlSettings::problem() const
         return QStringLiteral("Es können 1 bis %1 Seiten geprüft werden, nicht %2.")
             .arg(MostPages)
             .arg(maxPages);
+    if (const QString problem = submit::HttpExchange::checkCaFile(connection.caFile);
+        !problem.isEmpty())
+        return problem;
     if (parallel < 1 || parallel > MostParallel)
         return QStringLiteral("Es sind 1 bis %1 gleichzeitige Verbindungen möglich, nicht %2.")
             .arg(MostParallel)
@@ -607,7 +611,13 @@ QString Crawler::file(CrawlResult& result, site::PageHistory& history, const QSt
     if (result.end == CrawlResult::End::Refused)
         return {};
     finish(result, history, result.finished);
-    return cachePath.isEmpty() ? QString() : CrawlCache::save(cachePath, result.pages);
+    if (cachePath.isEmpty())
+        return {};
+    const QString failure = CrawlCache::save(cachePath, result.pages);
+    return failure.isEmpty() ? QString()
+                             : QStringLiteral("Die Seiten für die nächste Prüfung können nicht "
+                                              "zwischengespeichert werden (%1): %2")
+                                   .arg(cachePath, failure);
 }
 
 QString Crawler::summary(const CrawlResult& result)

@@ -50,7 +50,8 @@ struct CrawlSettings
     // asked for conditionally, and a 304 answer takes its record over.
     QHash<QString, PageRecord> earlier;
 
-    // German, why the crawl cannot start with these; empty when it can.
+    // German, why the crawl cannot start with these (the address, the numbers, a file of
+    // further certificates that cannot be read); empty when it can.
     QString problem() const;
 };
 
@@ -107,7 +108,8 @@ public:
     // What every crawl of a site file does after the fetching, unless it was refused:
     // finish() at the crawl's end, and the pages into the cache file for the next crawl
     // (CrawlCache; none for an empty path). The reason the cache could not be written, else
-    // empty: it only costs the next crawl its conditional requests.
+    // empty: it only costs the next crawl its conditional requests. The reason is a German
+    // sentence naming the file.
     static QString file(CrawlResult& result, site::PageHistory& history, const QString& cachePath);
     // The summary line of a crawl's end, German ("412 Seiten geprüft, 3 geändert, …").
     static QString summary(const CrawlResult& result);

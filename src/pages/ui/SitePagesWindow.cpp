@@ -9,7 +9,6 @@
 #include "pages/SitemapWriter.h"
 #include "site/SiteDocument.h"
 #include "site/SiteRecord.h"
-#include "submit/HttpExchange.h"
 
 #include <QAbstractTableModel>
 #include <QComboBox>
@@ -381,10 +380,7 @@ void SitePagesWindow::startCrawl()
     settings.siteAddress = m_document.record().URLEdit;
     settings.maxPages = m_maxPages->value();
     settings.connection = m_connection;
-    QString problem = submit::HttpExchange::checkCaFile(settings.connection.caFile);
-    if (problem.isEmpty())
-        problem = settings.problem();
-    if (!problem.isEmpty()) {
+    if (const QString problem = settings.problem(); !problem.isEmpty()) {
         m_noteText->setText(problem);
         m_noteText->show();
         return;
@@ -424,9 +420,7 @@ void SitePagesWindow::crawlEnded()
             m_document.setSiteModified(true);
         }
         if (!outcome.cacheFailure.isEmpty())
-            notes << tr("Die Seiten für die nächste Prüfung können nicht zwischengespeichert "
-                        "werden: %1")
-                         .arg(outcome.cacheFailure);
+            notes << outcome.cacheFailure;
     }
     showEnd(result, notes);
     emit crawlFinished();
